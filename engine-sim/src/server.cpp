@@ -1,0 +1,177 @@
+#include "enginesim/server.h"
+
+#include "platform/engine_ipc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace enginesim
+{
+
+std::uint32_t ReadField(const unsigned char* b, std::size_t off)
+{
+    return static_cast<std::uint32_t>(b[off]) | static_cast<std::uint32_t>(b[off + 1]) << 8 |
+           static_cast<std::uint32_t>(b[off + 2]) << 16 | static_cast<std::uint32_t>(b[off + 3]) << 24;
+}
+
+void WriteField(unsigned char* b, std::size_t off, std::uint32_t v)
+{
+    b[off] = static_cast<unsigned char>(v);
+    b[off + 1] = static_cast<unsigned char>(v >> 8);
+    b[off + 2] = static_cast<unsigned char>(v >> 16);
+    b[off + 3] = static_cast<unsigned char>(v >> 24);
+}
+
+Server::Server(std::string gameName, std::uint32_t capacity, Faults faults)
+    : m_gameName(std::move(gameName)), m_capacity(capacity), m_faults(faults)
+{
+}
+
+Server::~Server()
+{
+    Close();
+}
+
+bool Server::Open()
+{
+    if (IsOpen())
+        return true;
+    // The request event is auto-reset (each request is taken once); the result
+    // event is manual-reset, which is why clients reset it before a request.
+    m_mutex = zv::ipc::CreateMutex(m_gameName + "_mutex");
+    m_request = zv::ipc::CreateEvent(m_gameName + "_request", false);
+    m_result = zv::ipc::CreateEvent(m_gameName + "_result", true);
+    m_mapping = zv::ipc::CreateMapping(m_gameName + "_mem", kHeaderSize + m_capacity);
+    if (m_mutex && m_request && m_result && m_mapping)
+        m_view = zv::ipc::MapView(m_mapping, &m_viewSize);
+    if (!m_view)
+    {
+        Close();
+        return false;
+    }
+    WriteHeader();
+    return true;
+}
+
+void Server::WriteHeader()
+{
+    unsigned char* b = block();
+    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : "c2e@", 4);
+    WriteField(b, kPidOffset, zv::ipc::CurrentProcessId());
+    WriteField(b, kErrorOffset, 0);
+    WriteField(b, kLengthOffset, 0);
+    WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
+    WriteField(b, 20, 0);
+}
+
+void Server::Close()
+{
+    Stop();
+    if (m_holder.joinable())
+        m_holder.join();
+    zv::ipc::UnmapView(m_view, m_viewSize);
+    m_view = nullptr;
+    m_viewSize = 0;
+    zv::ipc::Close(m_mapping);
+    zv::ipc::Close(m_result);
+    zv::ipc::Close(m_request);
+    zv::ipc::Close(m_mutex);
+    m_mapping = m_result = m_request = m_mutex = nullptr;
+}
+
+bool Server::ServeOne(const Handler& handler, int timeoutMs)
+{
+    if (!IsOpen() || !zv::ipc::WaitEvent(m_request, timeoutMs))
+        return false;
+    if (m_faults.exitWhileWaiting)
+        std::_Exit(3);
+
+    unsigned char* b = block();
+    // The header may have been changed by a test; the real size bounds everything.
+    const std::size_t area = m_viewSize - kHeaderSize;
+    Request req;
+    req.length = ReadField(b, kLengthOffset);
+    const char* data = reinterpret_cast<const char*>(b + kHeaderSize);
+    std::size_t n = std::min<std::size_t>(req.length, area);
+    // The length counts the terminating NUL.
+    if (n > 0 && data[n - 1] == '\0')
+        --n;
+    std::string raw(data, n);
+    static const char kPrefix[] = "execute\n";
+    if (raw.compare(0, 8, kPrefix) == 0)
+        req.text = raw.substr(8);
+    else
+    {
+        req.scriptForm = true;
+        req.text = raw;
+    }
+
+    Reply reply = handler(req);
+    if (m_faults.replyDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.replyDelayMs));
+    WriteReply(reply);
+    if (onExchange)
+        onExchange(req, reply);
+    zv::ipc::SetEvent(m_result);
+    return true;
+}
+
+void Server::WriteReply(const Reply& reply)
+{
+    unsigned char* b = block();
+    const std::size_t area = m_viewSize - kHeaderSize;
+    unsigned char* data = b + kHeaderSize;
+    if (m_faults.replyWithoutNul)
+    {
+        for (std::size_t i = 0; i < area; ++i)
+            data[i] = reply.text.empty() ? 'x' : static_cast<unsigned char>(reply.text[i % reply.text.size()]);
+    }
+    else
+    {
+        // A reply longer than the data area is cut so that it still ends in a NUL.
+        std::size_t n = std::min(reply.text.size(), area - 1);
+        std::memcpy(data, reply.text.data(), n);
+        data[n] = '\0';
+        WriteField(b, kLengthOffset, static_cast<std::uint32_t>(n + 1));
+    }
+    WriteField(b, kErrorOffset, reply.error ? 1 : 0);
+}
+
+void Server::Start(Handler handler)
+{
+    Stop();
+    m_stop = false;
+    m_thread = std::thread([this, handler = std::move(handler)] {
+        while (!m_stop)
+            ServeOne(handler, 50);
+    });
+}
+
+void Server::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void Server::HoldMutexFor(int ms)
+{
+    if (m_holder.joinable())
+        m_holder.join();
+    std::atomic<bool> taken{false};
+    m_holder = std::thread([this, ms, &taken] {
+        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex, 10000);
+        taken = true;
+        if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        zv::ipc::ReleaseMutex(m_mutex);
+    });
+    // Return only once the mutex is held, so a client that follows finds it taken.
+    while (!taken)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+} // namespace enginesim

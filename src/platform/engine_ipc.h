@@ -1,0 +1,76 @@
+// The named kernel objects through which the game engine and its clients talk:
+// a mutex, two events and a shared block, plus a handle on the engine's process.
+// One neutral interface; the build picks win32/ or posix/ behind it.
+// Plain C++ with no wxWidgets, so the engine stand-in can use it too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zv::ipc
+{
+
+// One open named object or process handle. Opaque; close with Close().
+struct Object;
+
+enum class MutexWait
+{
+    Acquired,  // the caller owns the mutex
+    Abandoned, // the caller owns it, but the previous owner died holding it
+    TimedOut,
+    Failed
+};
+
+enum class ReplyWait
+{
+    Signalled,    // the event fired (it wins when both happened)
+    ProcessEnded, // the process ended first
+    Failed        // the wait itself could not be made (null handle, ...)
+};
+
+// --- both sides -------------------------------------------------------------
+
+// Closes any object; null is allowed.
+void Close(Object* object);
+
+void SetEvent(Object* event);
+void ResetEvent(Object* event);
+
+// Waits at most timeoutMs for the mutex.
+MutexWait WaitMutex(Object* mutex, unsigned timeoutMs);
+void ReleaseMutex(Object* mutex);
+
+// --- client side --------------------------------------------------------------
+
+// Opens an object that the engine created; null when it does not exist.
+Object* OpenMutex(const std::string& name);
+Object* OpenEvent(const std::string& name);
+Object* OpenMapping(const std::string& name);
+
+// Maps the whole mapping read/write. size receives the real size of the view,
+// which bounds every access whatever the block's own fields claim.
+void* MapView(Object* mapping, std::size_t* size);
+void UnmapView(void* view, std::size_t size);
+
+// Something to wait on that ends with the process; null when there is no such process.
+Object* OpenProcess(std::uint32_t pid);
+
+// Waits without time-out until the event is set or the process has ended.
+ReplyWait WaitEventOrProcessEnd(Object* event, Object* process);
+
+// --- engine side ------------------------------------------------------------
+
+// Creates the object afresh (an object of the same name left by an engine that
+// died is replaced). The creator owns the name; Close() by the creator removes it.
+Object* CreateMutex(const std::string& name);
+Object* CreateEvent(const std::string& name, bool manualReset);
+Object* CreateMapping(const std::string& name, std::size_t size);
+
+// Waits at most timeoutMs (negative: forever) for the event; true when it was
+// set. An auto-reset event is cleared by the wait that sees it.
+bool WaitEvent(Object* event, int timeoutMs);
+
+std::uint32_t CurrentProcessId();
+
+} // namespace zv::ipc

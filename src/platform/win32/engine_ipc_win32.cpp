@@ -1,0 +1,159 @@
+// The engine's four named objects as Windows kernel objects: the calls the
+// game engine's clients have always made.
+#include "platform/engine_ipc.h"
+
+#include <windows.h>
+
+namespace zv::ipc
+{
+
+struct Object
+{
+    HANDLE handle;
+};
+
+namespace
+{
+
+Object* Wrap(HANDLE h)
+{
+    return h ? new Object{h} : nullptr;
+}
+
+HANDLE Raw(Object* o)
+{
+    return o ? o->handle : nullptr;
+}
+
+} // namespace
+
+void Close(Object* o)
+{
+    if (!o)
+        return;
+    CloseHandle(o->handle);
+    delete o;
+}
+
+void SetEvent(Object* event)
+{
+    ::SetEvent(Raw(event));
+}
+
+void ResetEvent(Object* event)
+{
+    ::ResetEvent(Raw(event));
+}
+
+MutexWait WaitMutex(Object* mutex, unsigned timeoutMs)
+{
+    if (!mutex)
+        return MutexWait::Failed;
+    switch (WaitForSingleObject(mutex->handle, timeoutMs))
+    {
+    case WAIT_OBJECT_0:
+        return MutexWait::Acquired;
+    case WAIT_ABANDONED:
+        return MutexWait::Abandoned;
+    case WAIT_TIMEOUT:
+        return MutexWait::TimedOut;
+    default:
+        return MutexWait::Failed;
+    }
+}
+
+void ReleaseMutex(Object* mutex)
+{
+    ::ReleaseMutex(Raw(mutex));
+}
+
+Object* OpenMutex(const std::string& name)
+{
+    return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
+}
+
+Object* OpenEvent(const std::string& name)
+{
+    return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
+}
+
+Object* OpenMapping(const std::string& name)
+{
+    return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+}
+
+void* MapView(Object* mapping, std::size_t* size)
+{
+    if (size)
+        *size = 0;
+    if (!mapping)
+        return nullptr;
+    void* view = MapViewOfFile(mapping->handle, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    if (!view)
+        return nullptr;
+    // The view's real extent, rounded to pages, bounds every access.
+    MEMORY_BASIC_INFORMATION info;
+    if (size && VirtualQuery(view, &info, sizeof info) == sizeof info)
+        *size = info.RegionSize;
+    return view;
+}
+
+void UnmapView(void* view, std::size_t)
+{
+    if (view)
+        UnmapViewOfFile(view);
+}
+
+Object* OpenProcess(std::uint32_t pid)
+{
+    return Wrap(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
+}
+
+ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
+{
+    if (!event || !process)
+        return ReplyWait::Failed;
+    HANDLE handles[2] = {event->handle, process->handle};
+    switch (WaitForMultipleObjects(2, handles, FALSE, INFINITE))
+    {
+    case WAIT_OBJECT_0:
+        return ReplyWait::Signalled;
+    case WAIT_OBJECT_0 + 1:
+        return ReplyWait::ProcessEnded;
+    default:
+        return ReplyWait::Failed;
+    }
+}
+
+Object* CreateMutex(const std::string& name)
+{
+    return Wrap(CreateMutexA(nullptr, FALSE, name.c_str()));
+}
+
+Object* CreateEvent(const std::string& name, bool manualReset)
+{
+    return Wrap(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, name.c_str()));
+}
+
+Object* CreateMapping(const std::string& name, std::size_t size)
+{
+    const unsigned long long s = size;
+    return Wrap(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                   static_cast<DWORD>(s >> 32), static_cast<DWORD>(s & 0xffffffffu),
+                                   name.c_str()));
+}
+
+bool WaitEvent(Object* event, int timeoutMs)
+{
+    if (!event)
+        return false;
+    DWORD t = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+    return WaitForSingleObject(event->handle, t) == WAIT_OBJECT_0;
+}
+
+std::uint32_t CurrentProcessId()
+{
+    return GetCurrentProcessId();
+}
+
+} // namespace zv::ipc
