@@ -69,6 +69,7 @@ enum class Kind
 
 struct Object
 {
+    explicit Object(Kind k) : kind(k) {}
     Kind kind;
     std::string shmName; // set for the creator only: it removes the name on close
     int fd = -1;
@@ -164,7 +165,7 @@ Object* OpenShared(const std::string& name, Kind kind, std::size_t size, std::ui
         close(fd);
         return nullptr;
     }
-    auto* o = new Object{kind};
+    auto* o = new Object(kind);
     o->fd = fd;
     o->shared = p;
     o->sharedSize = size;
@@ -187,7 +188,7 @@ Object* CreateShared(const std::string& name, Kind kind, std::size_t size)
         shm_unlink(shm.c_str());
         return nullptr;
     }
-    auto* o = new Object{kind};
+    auto* o = new Object(kind);
     o->shmName = shm;
     o->fd = fd;
     o->shared = p;
@@ -312,7 +313,7 @@ Object* OpenMapping(const std::string& name)
     int fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0)
         return nullptr;
-    auto* o = new Object{Kind::Mapping};
+    auto* o = new Object(Kind::Mapping);
     o->fd = fd;
     return o;
 }
@@ -346,7 +347,7 @@ Object* OpenProcess(std::uint32_t pid)
     pid_t p = static_cast<pid_t>(pid);
     if (pid == 0 || p <= 0 || !ProcessAlive(p))
         return nullptr;
-    auto* o = new Object{Kind::Process};
+    auto* o = new Object(Kind::Process);
     o->pid = p;
 #ifdef SYS_pidfd_open
     o->pidfd = static_cast<int>(syscall(SYS_pidfd_open, p, 0));
