@@ -1,0 +1,19 @@
+// What the installation code asks of the person at the screen. The client
+// answers with real modal dialogs; tests answer with scripted ones.
+#pragma once
+
+#include <wx/string.h>
+
+class wxWindow;
+
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+    // A modal message box; style takes the wx flags (wxOK, wxYES_NO, wxICON_…, wxCENTRE).
+    // Returns wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL.
+    virtual int Message(wxWindow* parent, const wxString& caption, const wxString& text,
+                        long style) = 0;
+    // A folder chooser; false when cancelled, else path holds the choice.
+    virtual bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) = 0;
+};
