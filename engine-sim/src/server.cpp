@@ -40,10 +40,10 @@ bool Server::Open()
         return true;
     // The request event is auto-reset (each request is taken once); the result
     // event is manual-reset, which is why clients reset it before a request.
-    m_mutex = zv::ipc::CreateMutex(m_gameName + "_mutex");
-    m_request = zv::ipc::CreateEvent(m_gameName + "_request", false);
-    m_result = zv::ipc::CreateEvent(m_gameName + "_result", true);
-    m_mapping = zv::ipc::CreateMapping(m_gameName + "_mem", kHeaderSize + m_capacity);
+    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex");
+    m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false);
+    m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true);
+    m_mapping = zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity);
     if (m_mutex && m_request && m_result && m_mapping)
         m_view = zv::ipc::MapView(m_mapping, &m_viewSize);
     if (!m_view)

@@ -44,9 +44,9 @@ void ReleaseMutex(Object* mutex);
 // --- client side --------------------------------------------------------------
 
 // Opens an object that the engine created; null when it does not exist.
-Object* OpenMutex(const std::string& name);
-Object* OpenEvent(const std::string& name);
-Object* OpenMapping(const std::string& name);
+Object* OpenNamedMutex(const std::string& name);
+Object* OpenNamedEvent(const std::string& name);
+Object* OpenNamedMapping(const std::string& name);
 
 // Maps the whole mapping read/write. size receives the real size of the view,
 // which bounds every access whatever the block's own fields claim.
@@ -63,9 +63,9 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process);
 
 // Creates the object afresh (an object of the same name left by an engine that
 // died is replaced). The creator owns the name; Close() by the creator removes it.
-Object* CreateMutex(const std::string& name);
-Object* CreateEvent(const std::string& name, bool manualReset);
-Object* CreateMapping(const std::string& name, std::size_t size);
+Object* CreateNamedMutex(const std::string& name);
+Object* CreateNamedEvent(const std::string& name, bool manualReset);
+Object* CreateNamedMapping(const std::string& name, std::size_t size);
 
 // Waits at most timeoutMs (negative: forever) for the event; true when it was
 // set. An auto-reset event is cleared by the wait that sees it.

@@ -298,17 +298,17 @@ void ReleaseMutex(Object* o)
         pthread_mutex_unlock(&static_cast<SharedMutex*>(o->shared)->mutex);
 }
 
-Object* OpenMutex(const std::string& name)
+Object* OpenNamedMutex(const std::string& name)
 {
     return OpenShared(name, Kind::Mutex, sizeof(SharedMutex), kMutexTag);
 }
 
-Object* OpenEvent(const std::string& name)
+Object* OpenNamedEvent(const std::string& name)
 {
     return OpenShared(name, Kind::Event, sizeof(SharedEvent), kEventTag);
 }
 
-Object* OpenMapping(const std::string& name)
+Object* OpenNamedMapping(const std::string& name)
 {
     int fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0)
@@ -390,7 +390,7 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-Object* CreateMutex(const std::string& name)
+Object* CreateNamedMutex(const std::string& name)
 {
     Object* o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex));
     if (!o)
@@ -402,7 +402,7 @@ Object* CreateMutex(const std::string& name)
     return o;
 }
 
-Object* CreateEvent(const std::string& name, bool manualReset)
+Object* CreateNamedEvent(const std::string& name, bool manualReset)
 {
     Object* o = CreateShared(name, Kind::Event, sizeof(SharedEvent));
     if (!o)
@@ -422,7 +422,7 @@ Object* CreateEvent(const std::string& name, bool manualReset)
     return o;
 }
 
-Object* CreateMapping(const std::string& name, std::size_t size)
+Object* CreateNamedMapping(const std::string& name, std::size_t size)
 {
     Object* o = CreateShared(name, Kind::Mapping, size);
     if (!o)

@@ -67,17 +67,17 @@ void ReleaseMutex(Object* mutex)
     ::ReleaseMutex(Raw(mutex));
 }
 
-Object* OpenMutex(const std::string& name)
+Object* OpenNamedMutex(const std::string& name)
 {
     return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
 }
 
-Object* OpenEvent(const std::string& name)
+Object* OpenNamedEvent(const std::string& name)
 {
     return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
 }
 
-Object* OpenMapping(const std::string& name)
+Object* OpenNamedMapping(const std::string& name)
 {
     return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
 }
@@ -125,17 +125,17 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-Object* CreateMutex(const std::string& name)
+Object* CreateNamedMutex(const std::string& name)
 {
     return Wrap(CreateMutexA(nullptr, FALSE, name.c_str()));
 }
 
-Object* CreateEvent(const std::string& name, bool manualReset)
+Object* CreateNamedEvent(const std::string& name, bool manualReset)
 {
     return Wrap(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, name.c_str()));
 }
 
-Object* CreateMapping(const std::string& name, std::size_t size)
+Object* CreateNamedMapping(const std::string& name, std::size_t size)
 {
     const unsigned long long s = size;
     return Wrap(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
