@@ -1,0 +1,131 @@
+// cos-preview: shows add-on authors how the client cuts their COS files, the
+// install, event and remove parts and every script-install request, without a
+// running game.
+#include "scripts/cos_file.h"
+#include "scripts/cos_preview.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace
+{
+
+const char kUsage[] =
+    "usage: cos-preview [--json] FILE...\n"
+    "Prints, for each COS file in order, its install, event and remove parts and\n"
+    "the script-install requests cut from its event part, as the client sends them.\n"
+    "  --json  one JSON object per file and line: file, install, event, remove,\n"
+    "          requests; byte n of a text is written as code point n.\n"
+    "Exit status: 0, or 2 when a file could not be read (the others are still\n"
+    "shown) or the arguments are wrong.\n";
+
+bool WriteAll(const std::string& bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // File names on the command line are in the user's encoding.
+    std::setlocale(LC_CTYPE, "");
+#ifdef _WIN32
+    // Parts go out byte for byte; "\n" must not grow a "\r".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+
+    wxInitializer initializer(argc, argv);
+    if (!initializer.IsOk())
+    {
+        std::fputs("cos-preview: cannot initialise wxWidgets\n", stderr);
+        return 2;
+    }
+
+    bool json = false;
+    bool optionsDone = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (!optionsDone && arg == "--")
+            optionsDone = true;
+        else if (!optionsDone && arg == "--json")
+            json = true;
+        else if (!optionsDone && (arg == "-h" || arg == "--help"))
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        else if (!optionsDone && arg.size() > 1 && arg[0] == '-')
+        {
+            std::fprintf(stderr, "cos-preview: unknown option '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        else
+            files.push_back(arg);
+    }
+    if (files.empty())
+    {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    int status = 0;
+    bool shownOne = false;
+    for (const std::string& name : files)
+    {
+        const wxString path(name.c_str(), *wxConvCurrent);
+        wxString text;
+        bool read = false;
+        std::string reason = "name not valid in this locale";
+        if (!path.empty())
+        {
+            // The file class would log its own error line; ours says it once.
+            wxLogNull quiet;
+            read = zv::ReadCosFile(path, text);
+            const int error = static_cast<int>(wxSysErrorCode());
+            if (!read)
+                reason = error != 0 ? std::strerror(error) : "read error";
+        }
+        if (!read)
+        {
+            std::fflush(stdout);
+            std::fprintf(stderr, "cos-preview: cannot read '%s': %s\n", name.c_str(), reason.c_str());
+            status = 2;
+            continue;
+        }
+
+        const zv::CosPreview preview = zv::PreviewCosText(path, text);
+        std::string out;
+        if (json)
+            out = zv::FormatPreviewJson(preview);
+        else
+        {
+            if (shownOne)
+                out += '\n';
+            out += zv::FormatPreviewText(preview);
+        }
+        shownOne = true;
+        if (!WriteAll(out))
+            break;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    {
+        std::fputs("cos-preview: cannot write the output\n", stderr);
+        return 2;
+    }
+    return status;
+}
