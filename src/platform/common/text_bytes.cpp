@@ -20,7 +20,7 @@ wxString FromBytes(const char* data, std::size_t size)
     wxString out;
     out.reserve(size);
     for (std::size_t i = 0; i < size; ++i)
-        out += wxUniChar(static_cast<unsigned char>(data[i]));
+        out += wxUniChar(static_cast<unsigned int>(static_cast<unsigned char>(data[i])));
     return out;
 }
 

@@ -1,0 +1,167 @@
+#include "game/caos_connection.h"
+
+#include "platform/engine_ipc.h"
+#include "platform/text_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <wx/log.h>
+
+namespace
+{
+
+constexpr std::size_t kHeaderSize = 24;
+constexpr unsigned kMutexTimeoutMs = 500;
+const char kCommandPrefix[] = "execute\n"; // eight bytes, no NUL sent
+constexpr std::size_t kPrefixLength = 8;
+
+std::uint32_t ReadU32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void WriteU32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+} // namespace
+
+CaosConnection::CaosConnection(const wxString& gameName) : m_gameName(gameName)
+{
+}
+
+CaosConnection::~CaosConnection()
+{
+    Disconnect();
+}
+
+bool CaosConnection::Connect()
+{
+    if (m_connected)
+        return true;
+    if (m_gameName.empty())
+    {
+        wxLogMessage("Uoh, something wicked happened: No gamename");
+        return false;
+    }
+    const std::string name = zv::ToBytes(m_gameName);
+    if (!(m_mutex = zv::ipc::OpenNamedMutex(name + "_mutex")) ||
+        !(m_requestEvent = zv::ipc::OpenNamedEvent(name + "_request")) ||
+        !(m_resultEvent = zv::ipc::OpenNamedEvent(name + "_result")) ||
+        !(m_mapping = zv::ipc::OpenNamedMapping(name + "_mem")))
+    {
+        Disconnect();
+        return false;
+    }
+    m_view = static_cast<unsigned char*>(zv::ipc::MapView(m_mapping, &m_viewSize));
+    if (!m_view || m_viewSize < kHeaderSize)
+    {
+        Disconnect();
+        return false;
+    }
+    m_data = m_view + kHeaderSize;
+    m_connected = true;
+    return true;
+}
+
+void CaosConnection::Disconnect()
+{
+    if (m_view)
+        zv::ipc::UnmapView(m_view, m_viewSize);
+    m_view = nullptr;
+    m_data = nullptr;
+    m_viewSize = 0;
+    zv::ipc::Close(m_mapping);
+    m_mapping = nullptr;
+    zv::ipc::Close(m_resultEvent);
+    m_resultEvent = nullptr;
+    zv::ipc::Close(m_requestEvent);
+    m_requestEvent = nullptr;
+    zv::ipc::Close(m_mutex);
+    m_mutex = nullptr;
+    m_connected = false;
+}
+
+bool CaosConnection::Execute(const wxString& text, wxString& reply)
+{
+    reply.clear();
+    if (!m_connected && !Connect())
+        return false;
+
+    const std::string bytes = zv::ToBytes(text);
+    // The engine's capacity is believed only as far as the mapping reaches.
+    const std::uint64_t mapped = m_viewSize - kHeaderSize;
+    const std::uint64_t capacity = std::min<std::uint64_t>(ReadU32(m_view + 16), mapped);
+    if (static_cast<std::uint64_t>(bytes.size()) + 9 > capacity ||
+        std::memcmp(m_view, "c2e@", 4) != 0)
+    {
+        Disconnect();
+        return false;
+    }
+
+    zv::ipc::MutexWait wait = zv::ipc::WaitMutex(m_mutex, kMutexTimeoutMs);
+    if (wait != zv::ipc::MutexWait::Acquired)
+    {
+        // Owning an abandoned mutex still means owning it: give it back so the
+        // engine and other clients are not locked out.
+        if (wait == zv::ipc::MutexWait::Abandoned)
+            zv::ipc::ReleaseMutex(m_mutex);
+        Disconnect();
+        return false;
+    }
+
+    const bool scriptForm = bytes.compare(0, 4, "scrp") == 0;
+    std::size_t length;
+    if (scriptForm)
+    {
+        std::memcpy(m_data, bytes.data(), bytes.size());
+        m_data[bytes.size()] = '\0';
+        length = bytes.size() + 1;
+    }
+    else
+    {
+        std::memcpy(m_data, kCommandPrefix, kPrefixLength);
+        std::memcpy(m_data + kPrefixLength, bytes.data(), bytes.size());
+        m_data[kPrefixLength + bytes.size()] = '\0';
+        length = bytes.size() + 9;
+    }
+    WriteU32(m_view + 12, static_cast<std::uint32_t>(length));
+
+    zv::ipc::ResetEvent(m_resultEvent);
+    zv::ipc::SetEvent(m_requestEvent);
+
+    zv::ipc::Object* process = zv::ipc::OpenProcess(ReadU32(m_view + 4));
+    const zv::ipc::ReplyWait outcome = zv::ipc::WaitEventOrProcessEnd(m_resultEvent, process);
+    zv::ipc::Close(process);
+    if (outcome != zv::ipc::ReplyWait::Signalled)
+    {
+        zv::ipc::ReleaseMutex(m_mutex);
+        Disconnect();
+        return false;
+    }
+
+    // The reply ends at a NUL inside the data area. An engine that left none
+    // has written garbage or past its own block: the exchange failed.
+    const void* nul = std::memchr(m_data, '\0', static_cast<std::size_t>(capacity));
+    if (!nul)
+    {
+        zv::ipc::ReleaseMutex(m_mutex);
+        Disconnect();
+        return false;
+    }
+    reply = zv::FromBytes(reinterpret_cast<const char*>(m_data),
+                          static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - m_data));
+    zv::ipc::ReleaseMutex(m_mutex);
+    return true;
+}
+
+bool CaosConnection::IsWorldLoaded(wxString& worldName)
+{
+    const bool answered = Execute("outs wnam", worldName);
+    return answered && !worldName.empty() && !zv::AsciiEqualNoCase(worldName, "Startup");
+}

@@ -1,0 +1,87 @@
+// caos: sends one CAOS text to the running engine and prints its reply.
+//   caos 'outs wnam'            one text from the command line
+//   caos < install.txt          the text from standard input (a whole "scrp" request too)
+//   caos --game NAME ...        another engine's objects
+// Exit status: 0 the engine answered, 1 the exchange failed, 2 bad usage.
+#include "game/caos_connection.h"
+#include "game/game_link.h"
+#include "platform/text_bytes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <wx/init.h>
+
+namespace
+{
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: caos [--game NAME] [CAOS-TEXT]   (no text: read it from standard input)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (!init.IsOk())
+    {
+        std::fprintf(stderr, "caos: cannot initialise the library\n");
+        return 1;
+    }
+
+    std::string game = kGameName;
+    std::string text;
+    bool haveText = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--game") == 0)
+        {
+            if (++i >= argc)
+                return Usage();
+            game = argv[i];
+        }
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            Usage();
+            return 0;
+        }
+        else if (!haveText && (std::strncmp(argv[i], "--", 2) != 0 || std::strcmp(argv[i], "--") == 0))
+        {
+            if (std::strcmp(argv[i], "--") == 0 && ++i >= argc)
+                return Usage();
+            text = argv[i];
+            haveText = true;
+        }
+        else
+            return Usage();
+    }
+    if (!haveText)
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+
+    // Bytes go through unchanged: the engine speaks its own code page.
+    CaosConnection connection(zv::FromBytes(game));
+    if (!connection.Connect())
+    {
+        std::fprintf(stderr, "caos: the engine \"%s\" is not running\n", game.c_str());
+        return 1;
+    }
+    wxString reply;
+    if (!connection.Execute(zv::FromBytes(text), reply))
+    {
+        std::fprintf(stderr, "caos: no answer from \"%s\" (request too long for its block, engine busy "
+                             "or ended, or a damaged block)\n",
+                     game.c_str());
+        return 1;
+    }
+    const std::string bytes = zv::ToBytes(reply);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (!bytes.empty() && bytes.back() != '\n' && isatty(fileno(stdout)))
+        std::fputc('\n', stdout);
+    return 0;
+}
