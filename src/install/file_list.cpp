@@ -1,0 +1,104 @@
+#include "install/file_list.h"
+
+#include <cstring>
+
+namespace filelist
+{
+
+bool ByteReader::ReadInt32(std::int32_t& value)
+{
+    if (Remaining() < 4)
+        return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_data + m_pos);
+    std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                      std::uint32_t(p[3]) << 24;
+    std::memcpy(&value, &u, 4);
+    m_pos += 4;
+    return true;
+}
+
+bool ByteReader::ReadString(std::string& value)
+{
+    std::size_t start = m_pos;
+    std::int32_t length;
+    if (!ReadInt32(length) || length < 0 || static_cast<std::size_t>(length) > Remaining())
+    {
+        m_pos = start;
+        return false;
+    }
+    value.assign(m_data + m_pos, static_cast<std::size_t>(length));
+    m_pos += static_cast<std::size_t>(length);
+    return true;
+}
+
+bool ByteReader::SkipString()
+{
+    std::size_t start = m_pos;
+    std::int32_t length;
+    if (!ReadInt32(length) || length < 0 || static_cast<std::size_t>(length) > Remaining())
+    {
+        m_pos = start;
+        return false;
+    }
+    m_pos += static_cast<std::size_t>(length);
+    return true;
+}
+
+bool ByteReader::Seek(std::size_t position)
+{
+    if (position > m_size)
+        return false;
+    m_pos = position;
+    return true;
+}
+
+bool ByteReader::ReadCount(std::int32_t& count, std::size_t minItemSize)
+{
+    std::size_t start = m_pos;
+    if (!ReadInt32(count) || count < 0 || static_cast<std::size_t>(count) > Remaining() / minItemSize)
+    {
+        m_pos = start;
+        return false;
+    }
+    return true;
+}
+
+void ByteWriter::WriteInt32(std::int32_t value)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &value, 4);
+    char b[4] = {char(u & 0xff), char(u >> 8 & 0xff), char(u >> 16 & 0xff), char(u >> 24 & 0xff)};
+    m_bytes.append(b, 4);
+}
+
+void ByteWriter::WriteString(const std::string& value)
+{
+    WriteInt32(static_cast<std::int32_t>(value.size()));
+    m_bytes.append(value);
+}
+
+void ByteWriter::PatchInt32(std::size_t offset, std::int32_t value)
+{
+    ByteWriter four;
+    four.WriteInt32(value);
+    m_bytes.replace(offset, 4, four.Bytes());
+}
+
+bool ReadDataSectionLength(const std::string& list, std::int32_t& length)
+{
+    ByteReader reader(list);
+    if (!reader.Seek(kDataLengthOffset) || !reader.ReadInt32(length))
+        return false;
+    // At least the data count; the script count must still fit after the section.
+    return length >= 4 && list.size() >= 12 && static_cast<std::size_t>(length) <= list.size() - 12;
+}
+
+std::string LowerBytes(std::string bytes)
+{
+    for (char& c : bytes)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return bytes;
+}
+
+} // namespace filelist

@@ -1,0 +1,140 @@
+#include "install/game_directories.h"
+#include "install/game_paths.h"
+#include "platform/text_bytes.h"
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+
+namespace
+{
+
+struct FolderKey
+{
+    const char* key;
+    const char* defaultName;
+};
+
+// In slot order.
+const FolderKey kFolderKeys[GameFolderCount] = {
+    {"Backgrounds Directory", "Backgrounds"},
+    {"Body Data Directory", "Body Data"},
+    {"Catalogue Directory", "Catalogue"},
+    {"Genetics Directory", "Genetics"},
+    {"Images Directory", "Images"},
+    {"Overlay Data Directory", "Overlay Data"},
+    {"Resource Files Directory", "My Agents"},
+    {"Sounds Directory", "Sounds"},
+};
+
+bool IsAbsolute(const std::string& value)
+{
+    if (value.empty())
+        return false;
+    if (value[0] == '/' || value[0] == '\\')
+        return true;
+    char c = value[0];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter && value.size() >= 2 && value[1] == ':';
+}
+
+bool ReadWhole(const wxString& path, std::string& bytes)
+{
+    wxFile file;
+    if (!file.Open(path, wxFile::read))
+        return false;
+    wxFileOffset length = file.Length();
+    if (length < 0)
+        return false;
+    bytes.assign(static_cast<size_t>(length), '\0');
+    return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+} // namespace
+
+GameDirectories GameDirectories::Defaults()
+{
+    GameDirectories dirs;
+    for (int i = 0; i < GameFolderCount; ++i)
+        dirs.m_folders[i] = JoinPath(g_gameDir, kFolderKeys[i].defaultName);
+    return dirs;
+}
+
+GameDirectories GameDirectories::Read()
+{
+    wxString path = JoinPath(g_gameDir, "machine.cfg");
+    if (!wxFileExists(path))
+        return Defaults();
+    std::string bytes;
+    // A machine.cfg we cannot read (locked, no permission) tells us nothing, so
+    // the game's standard layout is the best guess; wxFile has logged why.
+    if (!ReadWhole(path, bytes))
+        return Defaults();
+    return Parse(bytes);
+}
+
+GameDirectories GameDirectories::Parse(const std::string& machineCfg)
+{
+    std::string values[GameFolderCount];
+    size_t start = 0;
+    for (;;)
+    {
+        size_t end = machineCfg.find('\n', start);
+        size_t stop = end == std::string::npos ? machineCfg.size() : end;
+        for (int i = 0; i < GameFolderCount; ++i)
+        {
+            std::string prefix = std::string("\"") + kFolderKeys[i].key + "\" ";
+            if (stop - start >= prefix.size() && machineCfg.compare(start, prefix.size(), prefix) == 0)
+            {
+                values[i] = machineCfg.substr(start + prefix.size(), stop - start - prefix.size());
+                break;
+            }
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+
+    GameDirectories dirs;
+    for (int i = 0; i < GameFolderCount; ++i)
+    {
+        std::string value;
+        for (char c : values[i])
+            if (c != '"' && c != '\n' && c != '\r')
+                value += c;
+        wxString folder = NameFromBytes(value);
+        dirs.m_folders[i] = IsAbsolute(value) ? folder : g_gameDir + wxFILE_SEP_PATH + folder;
+    }
+    return dirs;
+}
+
+bool GameDirectories::KindFor(const wxString& fileName, GameFolder& kind)
+{
+    // AfterLast gives the whole name when there is no dot.
+    wxString ext = fileName.AfterLast('.');
+    auto is = [&ext](const char* e) { return zv::AsciiEqualNoCase(ext, e); };
+    if (is("blk"))
+        kind = Backgrounds;
+    else if (is("att"))
+        kind = BodyData;
+    else if (is("catalogue"))
+        kind = Catalogue;
+    else if (is("gen") || is("gno"))
+        kind = Genetics;
+    else if (is("c16") || is("s16"))
+        kind = fileName.StartsWith("over_") && fileName.length() == 5 + 8 ? OverlayData : Images;
+    else if (is("agent") || is("agents"))
+        kind = ResourceFiles;
+    else if (is("wav"))
+        kind = Sounds;
+    else
+        return false;
+    return true;
+}
+
+wxString GameDirectories::FolderFor(const wxString& fileName) const
+{
+    GameFolder kind;
+    if (!KindFor(fileName, kind))
+        return wxString();
+    return m_folders[kind];
+}

@@ -1,0 +1,41 @@
+// The game's folders that receive data files, as machine.cfg names them.
+#pragma once
+
+#include <string>
+#include <wx/string.h>
+
+enum GameFolder
+{
+    Backgrounds,
+    BodyData,
+    Catalogue,
+    Genetics,
+    Images,
+    OverlayData,
+    ResourceFiles,
+    Sounds,
+    GameFolderCount
+};
+
+class GameDirectories
+{
+public:
+    // Builds the map from g_gameDir and its machine.cfg; without a readable
+    // machine.cfg every folder is the game's default one.
+    static GameDirectories Read();
+    // The same from the bytes of a machine.cfg (the rules of Read after the file is read).
+    static GameDirectories Parse(const std::string& machineCfg);
+    // Every slot set to g_gameDir + its default folder name.
+    static GameDirectories Defaults();
+
+    // One folder; always a complete path.
+    const wxString& Folder(GameFolder folder) const { return m_folders[folder]; }
+
+    // The folder that receives a data file of that name, or empty when no kind matches.
+    wxString FolderFor(const wxString& fileName) const;
+    // The kind of folder a data file of that name belongs in; false when none.
+    static bool KindFor(const wxString& fileName, GameFolder& kind);
+
+private:
+    wxString m_folders[GameFolderCount];
+};

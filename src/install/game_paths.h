@@ -1,0 +1,26 @@
+// The two folders found at start-up and the paths built from them.
+#pragma once
+
+#include <string>
+#include <wx/string.h>
+
+// The client's own folder (holds "files" and the file list); empty until located.
+extern wxString g_programDir;
+// The game's folder, the one that holds machine.cfg; empty until located.
+extern wxString g_gameDir;
+
+// folder + the platform's separator + name; the name is never split or reinterpreted.
+wxString JoinPath(const wxString& folder, const wxString& name);
+
+// The source folder, g_programDir + "files".
+wxString SourceFolder();
+// The file list, g_programDir + "filelist.hxl".
+wxString FileListPath();
+// The temporary list, g_programDir + "filelist.tmp".
+wxString TempListPath();
+
+// A file name as the bytes the file system uses for it (so the list holds the
+// name itself, whatever the locale); falls back to one byte per character.
+std::string NameToBytes(const wxString& name);
+// The reverse of NameToBytes.
+wxString NameFromBytes(const std::string& bytes);

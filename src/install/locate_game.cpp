@@ -1,0 +1,83 @@
+#include "install/locate_game.h"
+
+#include <wx/defs.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+namespace
+{
+
+const char kClientKey[] = "HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani";
+const char kGameKey[] = "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
+const char kWindowsKey[] = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion";
+
+// Failed registry reads complain through the log; the user must not see them.
+class LoggingOff
+{
+public:
+    LoggingOff() : m_wasEnabled(wxLog::EnableLogging(false)) {}
+    ~LoggingOff() { wxLog::EnableLogging(m_wasEnabled); }
+    LoggingOff(const LoggingOff&) = delete;
+    LoggingOff& operator=(const LoggingOff&) = delete;
+
+private:
+    bool m_wasEnabled;
+};
+
+bool HoldsGame(const wxString& candidate)
+{
+    return !candidate.empty() && wxFileExists(JoinPath(candidate, "machine.cfg"));
+}
+
+} // namespace
+
+bool LocateGame(zv::RegistrySource& registry, Prompts& prompts, wxWindow* parent)
+{
+    LoggingOff loggingOff;
+
+    if (!registry.KeyExists(kClientKey))
+    {
+        prompts.Message(parent, "Registry error",
+                        "The Zorvani are not installed properly, please start the installation "
+                        "of the Zorvani Client again.",
+                        wxOK | wxICON_ERROR | wxCENTRE);
+        return false;
+    }
+
+    g_programDir.clear();
+    registry.QueryString(kClientKey, "Directory", g_programDir);
+
+    wxString candidate;
+    if (registry.KeyExists(kGameKey))
+    {
+        registry.QueryString(kGameKey, "Directory", candidate);
+        // Exactly one separator must stand before "machine.cfg".
+        if (!candidate.empty() && candidate.Last() == wxFILE_SEP_PATH)
+            candidate.RemoveLast();
+    }
+    else if (registry.KeyExists(kWindowsKey))
+    {
+        registry.QueryString(kWindowsKey, "ProgramFilesDir", candidate);
+    }
+
+    for (;;)
+    {
+        if (HoldsGame(candidate))
+        {
+            g_gameDir = candidate;
+            return true;
+        }
+        // The last candidate stays set whatever the user does next.
+        g_gameDir = candidate;
+        wxString text = wxString("Could not find ") + "a valid Docking Station installationdir.\nTried: " +
+                        candidate + "\nSelect the correct dir in the next dialog\n" +
+                        "or install the game first, please." +
+                        "\nWithout the correct dir the Zorvani\ncannot be installed or updated!";
+        if (prompts.Message(parent, "Update error", text, wxOK | wxCENTRE) == wxID_CANCEL)
+            return true;
+        wxString chosen;
+        if (!prompts.ChooseFolder(parent, "Choose the correct directory", chosen))
+            return true;
+        candidate = chosen;
+    }
+}

@@ -1,0 +1,133 @@
+#include "platform/registry.h"
+#include "platform/text_bytes.h"
+
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/config.h>
+#include <wx/utils.h>
+
+namespace zv
+{
+
+namespace
+{
+
+wxString Trim(const wxString& text)
+{
+    wxString out(text);
+    out.Trim(true).Trim(false);
+    return out;
+}
+
+wxString Decode(const std::string& bytes)
+{
+    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    // Not UTF-8: a file written in the game's code page still reads back byte for byte.
+    if (text.empty() && !bytes.empty())
+        text = FromBytes(bytes);
+    return text;
+}
+
+const char kExpandPrefix[] = "expand:";
+
+} // namespace
+
+RegistryFile RegistryFile::Parse(const std::string& bytes)
+{
+    RegistryFile reg;
+    wxString text = Decode(bytes);
+    wxString group;
+    bool inGroup = false;
+    size_t start = 0;
+    while (start <= text.length())
+    {
+        size_t end = text.find('\n', start);
+        if (end == wxString::npos)
+            end = text.length();
+        wxString line = Trim(text.substr(start, end - start));
+        start = end + 1;
+
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[')
+        {
+            size_t close = line.rfind(']');
+            inGroup = close != wxString::npos;
+            if (inGroup)
+            {
+                group = Trim(line.substr(1, close - 1));
+                reg.m_keys.push_back(group);
+            }
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inGroup || eq == wxString::npos)
+            continue;
+        Entry entry;
+        entry.key = group;
+        entry.name = Trim(line.substr(0, eq));
+        wxString value = Trim(line.substr(eq + 1));
+        if (value.StartsWith(kExpandPrefix, &value))
+            entry.expand = true;
+        // Quotes let a value keep blanks at its ends; nothing inside is escaped.
+        if (value.length() >= 2 && value[0] == '"' && value.Last() == '"')
+            value = value.substr(1, value.length() - 2);
+        entry.value = value;
+        reg.m_entries.push_back(entry);
+    }
+    return reg;
+}
+
+RegistryFile RegistryFile::Load(const wxString& path)
+{
+    if (path.empty() || !wxFileExists(path))
+        return RegistryFile();
+    wxFile file;
+    if (!file.Open(path, wxFile::read))
+        return RegistryFile();
+    wxFileOffset length = file.Length();
+    if (length < 0)
+        return RegistryFile();
+    std::string bytes(static_cast<size_t>(length), '\0');
+    if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return RegistryFile();
+    return Parse(bytes);
+}
+
+bool RegistryFile::KeyExists(const wxString& key)
+{
+    for (const wxString& k : m_keys)
+        if (AsciiEqualNoCase(k, key))
+            return true;
+    return false;
+}
+
+bool RegistryFile::QueryString(const wxString& key, const wxString& name, wxString& value)
+{
+    // A later entry wins, as a later line of an INI file usually does.
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+    {
+        if (AsciiEqualNoCase(it->key, key) && AsciiEqualNoCase(it->name, name))
+        {
+            value = it->expand ? wxExpandEnvVars(it->value) : it->value;
+            return true;
+        }
+    }
+    return false;
+}
+
+wxString DefaultRegistryFilePath()
+{
+    wxString path;
+    if (wxGetEnv("ZORVANI_REGISTRY_FILE", &path) && !path.empty())
+        return path;
+    wxString base;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty() || !wxIsAbsolutePath(base))
+    {
+        wxString home = wxGetHomeDir();
+        base = home + wxFILE_SEP_PATH + ".config";
+    }
+    return base + wxFILE_SEP_PATH + "zorvani" + wxFILE_SEP_PATH + "registry.ini";
+}
+
+} // namespace zv
