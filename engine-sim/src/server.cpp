@@ -156,6 +156,28 @@ void Server::Stop()
         m_thread.join();
 }
 
+void Server::RewriteHeader()
+{
+    if (!IsOpen())
+        return;
+    unsigned char* b = block();
+    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : "c2e@", 4);
+    WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
+}
+
+void Server::HoldMutexSoon(int ms)
+{
+    if (m_holder.joinable())
+        m_holder.join();
+    m_holder = std::thread([this, ms] {
+        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex, 10000);
+        if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        zv::ipc::ReleaseMutex(m_mutex);
+    });
+}
+
 void Server::HoldMutexFor(int ms)
 {
     if (m_holder.joinable())

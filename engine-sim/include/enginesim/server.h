@@ -76,6 +76,11 @@ public:
 
     // Takes the engine's mutex for ms milliseconds, as a busy client would (own thread).
     void HoldMutexFor(int ms);
+    // Like HoldMutexFor, but returns at once: the mutex is taken as soon as it is free
+    // (for a request handler, whose client still holds it).
+    void HoldMutexSoon(int ms);
+    // Writes magic and capacity again after faults() changed.
+    void RewriteHeader();
 
     Faults& faults() { return m_faults; }
     const std::string& gameName() const { return m_gameName; }

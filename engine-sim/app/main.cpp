@@ -1,0 +1,204 @@
+// engine-sim: the engine stand-in as a program. Creates the engine's four
+// objects under the game name, prints "ready" on stdout once they exist, serves
+// requests until SIGTERM or SIGINT, then removes the objects.
+#include "enginesim/engine.h"
+#include "enginesim/server.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void OnSignal(int)
+{
+    g_stop = true;
+}
+
+const char kUsage[] =
+    "usage: engine-sim [options]\n"
+    "  --game NAME            game name, prefix of the shared objects (default \"Docking Station\")\n"
+    "  --scenario FILE        JSON scenario for the starting world (default: the start-up world)\n"
+    "  --capacity N           size of the data area in bytes (default 1048576)\n"
+    "  --log FILE             append the log to FILE (default: stderr)\n"
+    "  --fixed-clock          world time advances only by \"zvsim tick\"\n"
+    "  --reply-delay MS       wait MS before every reply\n"
+    "  --hold-mutex MS        hold the engine's mutex for MS right after start\n"
+    "  --wrong-magic          the block starts with \"c2e#\" instead of \"c2e@\"\n"
+    "  --claim-capacity N     offset 16 claims N instead of the real size\n"
+    "  --no-nul               replies fill the data area without a NUL\n"
+    "  --exit-while-waiting   end the process (exit code 3) when a request arrives, unanswered\n";
+
+bool Number(const char* text, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text, &end, 10);
+    return *text && !*end && out >= 0;
+}
+
+std::string Stamp()
+{
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d ", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    return buf;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string game = "Docking Station";
+    std::string scenario, logPath;
+    long long capacity = 1 << 20;
+    bool capacityGiven = false, fixedClock = false;
+    long long holdAtStart = -1;
+    enginesim::Faults faults;
+    bool faultsGiven = false;
+
+    for (int k = 1; k < argc; ++k)
+    {
+        std::string a = argv[k];
+        auto value = [&](long long& out) {
+            if (k + 1 >= argc || !Number(argv[k + 1], out))
+            {
+                std::cerr << "engine-sim: " << a << " needs a number of 0 or more\n" << kUsage;
+                std::exit(2);
+            }
+            ++k;
+        };
+        auto text = [&](std::string& out) {
+            if (k + 1 >= argc)
+            {
+                std::cerr << "engine-sim: " << a << " needs a value\n" << kUsage;
+                std::exit(2);
+            }
+            out = argv[++k];
+        };
+        long long n = 0;
+        if (a == "--game")
+            text(game);
+        else if (a == "--scenario")
+            text(scenario);
+        else if (a == "--log")
+            text(logPath);
+        else if (a == "--capacity")
+            value(capacity), capacityGiven = true;
+        else if (a == "--fixed-clock")
+            fixedClock = true;
+        else if (a == "--reply-delay")
+            value(n), faults.replyDelayMs = static_cast<int>(n), faultsGiven = true;
+        else if (a == "--hold-mutex")
+            value(holdAtStart);
+        else if (a == "--wrong-magic")
+            faults.wrongMagic = faultsGiven = true;
+        else if (a == "--claim-capacity")
+            value(n), faults.claimedCapacity = static_cast<std::uint32_t>(n), faultsGiven = true;
+        else if (a == "--no-nul")
+            faults.replyWithoutNul = faultsGiven = true;
+        else if (a == "--exit-while-waiting")
+            faults.exitWhileWaiting = faultsGiven = true;
+        else if (a == "--help" || a == "-h")
+        {
+            std::cout << kUsage;
+            return 0;
+        }
+        else
+        {
+            std::cerr << "engine-sim: unknown option " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+
+    std::ofstream logFile;
+    if (!logPath.empty())
+    {
+        logFile.open(logPath, std::ios::app | std::ios::binary);
+        if (!logFile)
+        {
+            std::cerr << "engine-sim: cannot open log file " << logPath << "\n";
+            return 2;
+        }
+    }
+    std::ostream& log = logPath.empty() ? std::cerr : logFile;
+    std::mutex logMutex;
+    auto logLine = [&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log << Stamp() << text << std::flush;
+    };
+
+    enginesim::Engine engine;
+    if (!scenario.empty())
+    {
+        std::string error;
+        if (!engine.LoadScenarioFile(scenario, error))
+        {
+            std::cerr << "engine-sim: scenario " << scenario << ": " << error << "\n";
+            return 2;
+        }
+    }
+    enginesim::ScenarioSettings settings = engine.LastSettings();
+    // The command line wins over the scenario.
+    if (!capacityGiven && settings.capacity)
+        capacity = settings.capacity;
+    if (!faultsGiven && settings.hasFaults)
+        faults = settings.faults;
+    if (holdAtStart < 0)
+        holdAtStart = settings.holdMutexAtStartMs;
+    if (fixedClock)
+        engine.WithWorld([](enginesim::World& w) { w.SetClockRunning(false); });
+    if (capacity < 16 || capacity > 0x7FFFFFFF)
+    {
+        std::cerr << "engine-sim: capacity must be 16 to 2147483647 bytes\n";
+        return 2;
+    }
+
+    enginesim::Server server(game, static_cast<std::uint32_t>(capacity), faults);
+    if (!server.Open())
+    {
+        std::cerr << "engine-sim: cannot create the shared objects of \"" << game << "\"\n";
+        return 1;
+    }
+    engine.AttachServer(&server);
+    server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp) {
+        logLine(enginesim::FormatExchange(rq, rp));
+    };
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    std::string world = engine.WithWorld([](enginesim::World& w) { return w.Name(); });
+    logLine("engine-sim serving \"" + game + "\", data area " + std::to_string(capacity) + " bytes, world \"" +
+            enginesim::EscapeForLog(world) + "\"\n");
+    if (holdAtStart > 0)
+        server.HoldMutexFor(static_cast<int>(holdAtStart));
+    server.Start(engine.AsHandler());
+    std::cout << "ready" << std::endl;
+
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    server.Close();
+    engine.AttachServer(nullptr);
+    logLine("engine-sim stopped\n");
+    return 0;
+}

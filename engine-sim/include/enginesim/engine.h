@@ -1,0 +1,71 @@
+// The engine stand-in's centre: execute(request) -> reply over one world.
+// The transport (Server) is a thin shell around it; tests use it in-process.
+#pragma once
+
+#include "enginesim/scenario.h"
+#include "enginesim/server.h"
+#include "enginesim/world.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace enginesim
+{
+
+class Engine
+{
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Runs one request: the script form installs a script ("OK"), the command form
+    // runs CAOS (its output). Any error becomes an error reply; the world keeps
+    // what ran before it. Safe to call from any thread.
+    Reply Execute(const Request& request);
+    // Runs a text in the command form.
+    Reply Execute(const std::string& caos);
+
+    // Replace the world with a scenario's; false with a message when it does not load.
+    bool LoadScenarioText(const std::string& json, std::string& error);
+    bool LoadScenarioFile(const std::string& path, std::string& error);
+    // The transport settings of the scenario loaded last.
+    ScenarioSettings LastSettings();
+
+    // Faults asked for by control commands go to this server (may be null).
+    void AttachServer(Server* server);
+    // A handler for Server::Start / ServeOne that runs requests here.
+    Handler AsHandler();
+
+    // Runs f on the world under the engine's lock, for in-process control.
+    template <typename F>
+    auto WithWorld(F&& f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return f(m_world);
+    }
+
+    // The commands the interpreter knows, as a Markdown table.
+    static std::string CommandTableMarkdown();
+
+private:
+    class ControlImpl;
+    friend class ControlImpl;
+    bool LoadLocked(const std::string& json, std::string& error);
+
+    std::mutex m_mutex;
+    World m_world;
+    ScenarioSettings m_settings;
+    Server* m_server = nullptr;
+    std::unique_ptr<ControlImpl> m_control;
+};
+
+// One exchange as lines a person can read: request form, length and text, then
+// the reply's error flag and text. Bytes outside printable ASCII are escaped.
+std::string FormatExchange(const Request& request, const Reply& reply);
+// Printable ASCII as it is; \n \t \r \\ \" and \xNN for every other byte.
+std::string EscapeForLog(const std::string& bytes);
+
+} // namespace enginesim

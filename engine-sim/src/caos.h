@@ -1,0 +1,212 @@
+// The interpreter's inside: the parsed form of a CAOS text, the command
+// table and the context a text runs in. Not part of the library's interface.
+#pragma once
+
+#include "enginesim/world.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace enginesim
+{
+
+// A CAOS error: parse errors before anything runs, run-time errors where they
+// happen. Engine::Execute turns it into an error reply; it never leaves the library.
+struct CaosError : std::exception
+{
+    explicit CaosError(std::string m) : message(std::move(m)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+    std::string message;
+};
+
+enum class ArgType
+{
+    Integer,
+    Float,
+    Number,   // integer or float
+    String,
+    Agent,
+    Anything,
+    Variable  // va00-va99, ov00-ov99, game "name"
+};
+
+// What an rvalue yields; Unknown for variables, whose content is seen at run time.
+enum class Type
+{
+    None,
+    Integer,
+    Float,
+    String,
+    Agent,
+    Unknown
+};
+
+struct Context;
+constexpr int kMaxArgs = 8;
+// var: the variable argument (first Variable in the list), null when there is none.
+using CommandFn = Value (*)(Context& ctx, Value* var, const Value* args);
+
+// One command or rvalue, described next to its code; the README's table comes from these.
+struct CommandSpec
+{
+    std::string name; // lower case; two words for "hist name", "new: simp", "zvsim tick"
+    bool rvalue = false;
+    std::vector<ArgType> args;
+    Type result = Type::None;
+    std::string help;
+    CommandFn fn = nullptr;
+};
+
+class CommandTable
+{
+public:
+    void Add(CommandSpec spec);
+    const CommandSpec* Find(const std::string& name, bool rvalue) const;
+    // First words that need a second one ("hist", "new:", "zvsim").
+    bool IsNamespace(const std::string& word) const { return m_namespaces.count(word) != 0; }
+    const std::vector<const CommandSpec*>& All() const { return m_all; }
+
+private:
+    std::unordered_map<std::string, CommandSpec> m_commands;
+    std::unordered_map<std::string, CommandSpec> m_rvalues;
+    std::unordered_map<std::string, int> m_namespaces;
+    std::vector<const CommandSpec*> m_all;
+};
+
+// The one table of every command the stand-in knows.
+const CommandTable& Commands();
+
+void RegisterVariableCommands(CommandTable& table);
+void RegisterOutputCommands(CommandTable& table);
+void RegisterAgentCommands(CommandTable& table);
+void RegisterCreatureCommands(CommandTable& table);
+void RegisterScriptCommands(CommandTable& table);
+void RegisterControlCommands(CommandTable& table);
+
+// --- parsed form ---------------------------------------------------------------
+
+struct Expr
+{
+    enum class Kind
+    {
+        Literal,
+        Va,
+        Ov,
+        Game,
+        Call
+    };
+    Kind kind = Kind::Literal;
+    Type type = Type::Unknown;
+    Value literal;
+    int index = 0;                    // va/ov number
+    const CommandSpec* spec = nullptr; // Call
+    std::vector<Expr> args;           // Call arguments; Game: the name
+    int word = 0;
+};
+
+enum class CompareOp
+{
+    Eq,
+    Ne,
+    Gt,
+    Lt,
+    Ge,
+    Le
+};
+
+struct Comparison
+{
+    Expr lhs;
+    CompareOp op = CompareOp::Eq;
+    Expr rhs;
+    int word = 0;
+};
+
+// Comparisons joined left to right by and/or, without precedence, as the engine does.
+struct Condition
+{
+    std::vector<Comparison> parts;
+    std::vector<bool> andJoins; // andJoins[k] joins parts[k] and parts[k+1]
+};
+
+struct Stmt;
+
+struct Block
+{
+    std::vector<Stmt> stmts;
+};
+
+struct Stmt
+{
+    enum class Kind
+    {
+        Call,
+        Doif,
+        Loop,
+        Reps,
+        Enum
+    };
+    Kind kind = Kind::Call;
+    const CommandSpec* spec = nullptr;
+    std::vector<Expr> args; // Call arguments; Reps: count; Enum: family genus species
+    std::vector<std::pair<Condition, Block>> branches; // doif and each elif
+    Block elseBlock;
+    Block body;
+    bool ever = false;
+    Condition until;
+    int word = 0;
+};
+
+// A number as outv writes it: integers in decimal, floats with six decimals.
+std::string FormatNumber(const Value& v);
+
+// Parses a whole CAOS text; throws CaosError.
+Block Parse(const std::string& text);
+
+// --- running -----------------------------------------------------------------
+
+// What the stand-in's control commands ask of their engine.
+class Control
+{
+public:
+    virtual ~Control() = default;
+    virtual bool LoadScenarioFile(const std::string& path, std::string& error) = 0;
+    virtual bool LoadScenarioText(const std::string& json, std::string& error) = 0;
+    virtual bool SetFault(const std::string& name, std::int32_t value, std::string& error) = 0;
+};
+
+// Commands a single request may run before it is stopped: the engine would hang
+// on an endless loop, the stand-in answers with an error instead.
+constexpr std::uint64_t kCommandBudget = 20'000'000;
+
+struct Context
+{
+    explicit Context(World& w, Control* c = nullptr) : world(w), control(c) {}
+    World& world;
+    Control* control;
+    AgentId targ = 0;
+    std::array<Value, 100> va{};
+    std::string out;
+    bool stopped = false;
+    std::uint64_t executed = 0;
+    const char* command = ""; // the running command's name, for error texts
+    int word = 0;
+
+    // The target agent; throws "invalid target" when there is none.
+    Agent& Targ();
+    // The target creature's body; throws when the target is not a creature.
+    CreatureBody& TargCreature();
+    [[noreturn]] void Fail(const std::string& message) const;
+};
+
+// Runs a parsed block in the context; throws CaosError.
+void Run(const Block& block, Context& ctx);
+
+// Installs a "scrp F G S E body" text into the world; throws CaosError.
+void InstallScript(const std::string& text, World& world);
+
+} // namespace enginesim

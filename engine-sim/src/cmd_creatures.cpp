@@ -1,0 +1,127 @@
+// Creatures and their history: wnam ooww mtoc chem tage dead, hist name next prev find finr utxt coun type evnt.
+#include "caos.h"
+
+#include <algorithm>
+
+namespace enginesim
+{
+
+namespace
+{
+
+using A = ArgType;
+
+Creature& Known(Context& ctx, const std::string& moniker)
+{
+    Creature* c = ctx.world.FindCreature(moniker);
+    if (!c)
+        ctx.Fail("Unknown moniker \"" + moniker + "\"");
+    return *c;
+}
+
+int Chemical(Context& ctx, std::int32_t n)
+{
+    if (n < 0 || n > 255)
+        ctx.Fail("Chemical " + std::to_string(n) + " out of range 0 to 255");
+    return n;
+}
+
+const HistoryEvent& Event(Context& ctx, const Creature& c, std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= c.events.size())
+        ctx.Fail("Event " + std::to_string(index) + " out of range: \"" + c.moniker + "\" has " +
+                 std::to_string(c.events.size()) + " events");
+    return c.events[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+void RegisterCreatureCommands(CommandTable& t)
+{
+    t.Add({"wnam", true, {}, Type::String, "the world's name (\"Startup\" at the start-up world)",
+           [](Context& ctx, Value*, const Value*) { return Value::Str(ctx.world.Name()); }});
+    t.Add({"ooww", true, {A::String}, Type::Integer, "life state of a moniker (0 when unknown)",
+           [](Context& ctx, Value*, const Value* a) {
+               const Creature* c = ctx.world.FindCreature(a[0].s);
+               return Value::Int(c ? c->lifeState : kNeverExisted);
+           }});
+    t.Add({"mtoc", true, {A::String}, Type::Agent, "the creature's body in the world, or null",
+           [](Context& ctx, Value*, const Value* a) {
+               const Creature* c = ctx.world.FindCreature(a[0].s);
+               return Value::Agt(c && ctx.world.FindAgent(c->body) ? c->body : 0);
+           }});
+    t.Add({"chem", true, {A::Integer}, Type::Float, "concentration (0 to 1) of a chemical in the target creature",
+           [](Context& ctx, Value*, const Value* a) {
+               CreatureBody& b = ctx.TargCreature();
+               return Value::Flt(b.chemicals[Chemical(ctx, a[0].i)]);
+           }});
+    t.Add({"chem", false, {A::Integer, A::Float}, Type::None, "adds to a chemical of the target creature (kept in 0 to 1)",
+           [](Context& ctx, Value*, const Value* a) {
+               CreatureBody& b = ctx.TargCreature();
+               float& c = b.chemicals[Chemical(ctx, a[0].i)];
+               c = std::min(1.0f, std::max(0.0f, c + a[1].f));
+               return Value();
+           }});
+    t.Add({"tage", true, {}, Type::Integer, "age of the target creature in ticks (1200 a minute)",
+           [](Context& ctx, Value*, const Value*) {
+               CreatureBody& b = ctx.TargCreature();
+               return Value::Int(static_cast<std::int32_t>(ctx.world.AgeOf(b)));
+           }});
+    t.Add({"dead", false, {}, Type::None, "kills the target creature; its body stays (life state 5)",
+           [](Context& ctx, Value*, const Value*) {
+               CreatureBody& b = ctx.TargCreature();
+               ctx.world.Die(Known(ctx, b.moniker));
+               return Value();
+           }});
+    t.Add({"hist name", true, {A::String}, Type::String, "the creature's name",
+           [](Context& ctx, Value*, const Value* a) { return Value::Str(Known(ctx, a[0].s).name); }});
+    t.Add({"hist next", true, {A::String}, Type::String, "the next moniker of the history (\"\" gives the first, the last gives \"\")",
+           [](Context& ctx, Value*, const Value* a) { return Value::Str(ctx.world.NextMoniker(a[0].s)); }});
+    t.Add({"hist prev", true, {A::String}, Type::String, "the previous moniker (\"\" gives the last)",
+           [](Context& ctx, Value*, const Value* a) { return Value::Str(ctx.world.PreviousMoniker(a[0].s)); }});
+    t.Add({"hist find", true, {A::String, A::Integer, A::Integer}, Type::Integer,
+           "index of the first event of a type after the given index (-1: from the start), or -1",
+           [](Context& ctx, Value*, const Value* a) {
+               const Creature& c = Known(ctx, a[0].s);
+               for (std::size_t k = static_cast<std::size_t>(std::max(a[2].i + 1, 0)); k < c.events.size(); ++k)
+                   if (c.events[k].type == a[1].i)
+                       return Value::Int(static_cast<std::int32_t>(k));
+               return Value::Int(-1);
+           }});
+    t.Add({"hist finr", true, {A::String, A::Integer, A::Integer}, Type::Integer,
+           "index of the last event of a type before the given index (-1: from the end), or -1",
+           [](Context& ctx, Value*, const Value* a) {
+               const Creature& c = Known(ctx, a[0].s);
+               std::int64_t k = a[2].i < 0 ? static_cast<std::int64_t>(c.events.size()) - 1 : std::int64_t(a[2].i) - 1;
+               k = std::min<std::int64_t>(k, static_cast<std::int64_t>(c.events.size()) - 1);
+               for (; k >= 0; --k)
+                   if (c.events[static_cast<std::size_t>(k)].type == a[1].i)
+                       return Value::Int(static_cast<std::int32_t>(k));
+               return Value::Int(-1);
+           }});
+    t.Add({"hist utxt", true, {A::String, A::Integer}, Type::String, "user text of an event",
+           [](Context& ctx, Value*, const Value* a) {
+               return Value::Str(Event(ctx, Known(ctx, a[0].s), a[1].i).userText);
+           }});
+    t.Add({"hist utxt", false, {A::String, A::Integer, A::String}, Type::None, "sets the user text of an event",
+           [](Context& ctx, Value*, const Value* a) {
+               Creature& c = Known(ctx, a[0].s);
+               const_cast<HistoryEvent&>(Event(ctx, c, a[1].i)).userText = a[2].s;
+               return Value();
+           }});
+    t.Add({"hist coun", true, {A::String}, Type::Integer, "number of history events (0 for an unknown moniker)",
+           [](Context& ctx, Value*, const Value* a) {
+               const Creature* c = ctx.world.FindCreature(a[0].s);
+               return Value::Int(c ? static_cast<std::int32_t>(c->events.size()) : 0);
+           }});
+    t.Add({"hist type", true, {A::String, A::Integer}, Type::Integer, "type of an event",
+           [](Context& ctx, Value*, const Value* a) { return Value::Int(Event(ctx, Known(ctx, a[0].s), a[1].i).type); }});
+    t.Add({"hist evnt", false, {A::String, A::Integer, A::String, A::String}, Type::None,
+           "appends an event (moniker type related1 related2; the related monikers are not kept)",
+           [](Context& ctx, Value*, const Value* a) {
+               Known(ctx, a[0].s).events.push_back({a[1].i, ""});
+               return Value();
+           }});
+}
+
+} // namespace enginesim

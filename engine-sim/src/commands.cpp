@@ -1,0 +1,42 @@
+#include "caos.h"
+
+namespace enginesim
+{
+
+void CommandTable::Add(CommandSpec spec)
+{
+    auto space = spec.name.find(' ');
+    if (space != std::string::npos)
+        m_namespaces[spec.name.substr(0, space)] = 1;
+    auto& map = spec.rvalue ? m_rvalues : m_commands;
+    std::string key = spec.name;
+    auto [it, inserted] = map.insert_or_assign(key, std::move(spec));
+    (void)inserted;
+    m_all.push_back(&it->second);
+}
+
+const CommandSpec* CommandTable::Find(const std::string& name, bool rvalue) const
+{
+    const auto& map = rvalue ? m_rvalues : m_commands;
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+const CommandTable& Commands()
+{
+    // Built on first use: a static library drops object files nobody refers to,
+    // so each group is registered by an explicit call rather than a static object.
+    static const CommandTable table = [] {
+        CommandTable t;
+        RegisterVariableCommands(t);
+        RegisterOutputCommands(t);
+        RegisterAgentCommands(t);
+        RegisterCreatureCommands(t);
+        RegisterScriptCommands(t);
+        RegisterControlCommands(t);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace enginesim

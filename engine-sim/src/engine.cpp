@@ -1,0 +1,230 @@
+#include "enginesim/engine.h"
+
+#include "caos.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace enginesim
+{
+
+class Engine::ControlImpl : public Control
+{
+public:
+    explicit ControlImpl(Engine& e) : m_engine(e) {}
+
+    // Called from inside Execute, so the engine's lock is already held.
+    bool LoadScenarioFile(const std::string& path, std::string& error) override
+    {
+        std::string text;
+        if (!ReadFile(path, text, error))
+            return false;
+        return m_engine.LoadLocked(text, error);
+    }
+    bool LoadScenarioText(const std::string& json, std::string& error) override
+    {
+        return m_engine.LoadLocked(json, error);
+    }
+    bool SetFault(const std::string& name, std::int32_t value, std::string& error) override
+    {
+        Server* s = m_engine.m_server;
+        if (!s)
+        {
+            error = "no transport to set faults on";
+            return false;
+        }
+        Faults& f = s->faults();
+        if (name == "delay")
+            f.replyDelayMs = value;
+        else if (name == "nonul")
+            f.replyWithoutNul = value != 0;
+        else if (name == "exit")
+            f.exitWhileWaiting = value != 0;
+        else if (name == "magic")
+        {
+            f.wrongMagic = value != 0;
+            s->RewriteHeader();
+        }
+        else if (name == "capacity")
+        {
+            f.claimedCapacity = static_cast<std::uint32_t>(value);
+            s->RewriteHeader();
+        }
+        else if (name == "hold")
+            s->HoldMutexSoon(value);
+        else
+        {
+            error = "unknown fault \"" + name + "\" (delay hold magic capacity nonul exit)";
+            return false;
+        }
+        return true;
+    }
+
+    static bool ReadFile(const std::string& path, std::string& text, std::string& error)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+        {
+            error = "cannot open \"" + path + "\"";
+            return false;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+        return true;
+    }
+
+private:
+    Engine& m_engine;
+};
+
+Engine::Engine() : m_control(std::make_unique<ControlImpl>(*this)) {}
+
+Engine::~Engine() = default;
+
+Reply Engine::Execute(const std::string& caos)
+{
+    Request r;
+    r.text = caos;
+    r.length = static_cast<std::uint32_t>(caos.size() + 9);
+    return Execute(r);
+}
+
+Reply Engine::Execute(const Request& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Reply reply;
+    try
+    {
+        if (request.scriptForm)
+        {
+            InstallScript(request.text, m_world);
+            reply.text = "OK";
+            return reply;
+        }
+        // Parsed once, whole, before anything runs: a text that does not parse changes nothing.
+        Block code = Parse(request.text);
+        Context ctx(m_world, m_control.get());
+        Run(code, ctx);
+        reply.text = std::move(ctx.out);
+    }
+    catch (const CaosError& e)
+    {
+        reply.text = e.message;
+        reply.error = true;
+    }
+    return reply;
+}
+
+bool Engine::LoadLocked(const std::string& json, std::string& error)
+{
+    ScenarioSettings s;
+    if (!LoadScenario(json, m_world, s, error))
+        return false;
+    m_settings = s;
+    if (m_server && s.hasFaults)
+    {
+        m_server->faults() = s.faults;
+        m_server->RewriteHeader();
+    }
+    return true;
+}
+
+bool Engine::LoadScenarioText(const std::string& json, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return LoadLocked(json, error);
+}
+
+bool Engine::LoadScenarioFile(const std::string& path, std::string& error)
+{
+    std::string text;
+    if (!ControlImpl::ReadFile(path, text, error))
+        return false;
+    return LoadScenarioText(text, error);
+}
+
+ScenarioSettings Engine::LastSettings()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_settings;
+}
+
+void Engine::AttachServer(Server* server)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_server = server;
+}
+
+Handler Engine::AsHandler()
+{
+    return [this](const Request& r) { return Execute(r); };
+}
+
+std::string Engine::CommandTableMarkdown()
+{
+    static const char* argNames[] = {"integer", "float", "number", "string", "agent", "any", "variable"};
+    static const char* typeNames[] = {"", "integer", "float", "string", "agent", "any"};
+    std::ostringstream out;
+    out << "| word | kind | arguments | what it does |\n|---|---|---|---|\n";
+    for (const CommandSpec* s : Commands().All())
+    {
+        out << "| `" << s->name << "` | " << (s->rvalue ? std::string(typeNames[static_cast<int>(s->result)]) : "command")
+            << " | ";
+        for (std::size_t k = 0; k < s->args.size(); ++k)
+            out << (k ? " " : "") << argNames[static_cast<int>(s->args[k])];
+        std::string help = s->help;
+        for (std::size_t p = 0; (p = help.find('|', p)) != std::string::npos; p += 2)
+            help.replace(p, 1, "\\|");
+        out << " | " << help << " |\n";
+    }
+    return out.str();
+}
+
+std::string EscapeForLog(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes)
+    {
+        switch (c)
+        {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        default:
+            if (c >= 0x20 && c < 0x7F)
+                out += static_cast<char>(c);
+            else
+            {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", c);
+                out += buf;
+            }
+        }
+    }
+    return out;
+}
+
+std::string FormatExchange(const Request& request, const Reply& reply)
+{
+    std::ostringstream out;
+    out << "request " << (request.scriptForm ? "script form" : "command form") << ", length " << request.length
+        << ": \"" << EscapeForLog(request.text) << "\"\n";
+    out << "reply " << (reply.error ? "ERROR" : "ok") << ": \"" << EscapeForLog(reply.text) << "\"\n";
+    return out.str();
+}
+
+} // namespace enginesim
