@@ -1,0 +1,193 @@
+#include "platform/text_bytes.h"
+#include "scripts/cos_preview.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace
+{
+
+using std::string;
+
+// Reads a JSON string value back into bytes: each code point must be one byte.
+string CodePointsToBytes(const string& utf8)
+{
+    string bytes;
+    for (size_t i = 0; i < utf8.size();)
+    {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        unsigned cp = 0;
+        if (lead < 0x80)
+        {
+            cp = lead;
+            i += 1;
+        }
+        else
+        {
+            EXPECT_EQ(lead & 0xE0, 0xC0) << "code point above 255 at " << i;
+            cp = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            i += 2;
+        }
+        EXPECT_LT(cp, 256u);
+        bytes += static_cast<char>(cp);
+    }
+    return bytes;
+}
+
+string AllBytesButNul()
+{
+    string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST(CosPreviewJson, EveryByteSurvivesTheRoundTrip)
+{
+    zv::CosPreview preview;
+    preview.file = "dir/a \"b\".cos";
+    preview.install = zv::FromBytes(AllBytesButNul());
+    preview.event = zv::FromBytes("scrp 1 2 3 4 outs \"a\\\"b\"\r\n endm");
+    preview.remove = zv::FromBytes("\x7f\x80\xff");
+    preview.requests.Add(zv::FromBytes("scrp 1 2 3 4\n outs \"a\\\"b\"\r\n "));
+    preview.requests.Add(wxString());
+
+    const string line = zv::FormatPreviewJson(preview);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one object per line";
+
+    const nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j.at("file").get<string>(), "dir/a \"b\".cos");
+    EXPECT_EQ(CodePointsToBytes(j.at("install").get<string>()), AllBytesButNul());
+    EXPECT_EQ(CodePointsToBytes(j.at("event").get<string>()), zv::ToBytes(preview.event));
+    EXPECT_EQ(CodePointsToBytes(j.at("remove").get<string>()), "\x7f\x80\xff");
+    ASSERT_EQ(j.at("requests").size(), 2u);
+    EXPECT_EQ(CodePointsToBytes(j.at("requests")[0].get<string>()), zv::ToBytes(preview.requests[0]));
+    EXPECT_EQ(j.at("requests")[1].get<string>(), "");
+}
+
+TEST(CosPreviewJson, QuoteWritesUtf8AndEscapes)
+{
+    wxString text = "a\"\\/\t";
+    text += wxUniChar(0x01);
+    text += wxUniChar(0xE9);
+    text += wxUniChar(0x20AC);
+    EXPECT_EQ(zv::JsonQuote(text), "\"a\\\"\\\\/\\t\\u0001\xC3\xA9\xE2\x82\xAC\"");
+}
+
+TEST(CosPreviewText, LabelsGiveByteCountsAndContentIsRaw)
+{
+    const zv::CosPreview preview = zv::PreviewCosText(
+        "x.cos", zv::FromBytes("iscr inst endm scrp 1 2 3 4 outs \"\xE9\r\n\" endm rscr kill endm"));
+    EXPECT_EQ(zv::FormatPreviewText(preview),
+              "file: x.cos\n"
+              "install part, 6 bytes:\n inst \n"
+              "event part, 28 bytes:\nscrp 1 2 3 4 outs \"\xE9\r\n\" endm\n"
+              "remove part, 6 bytes:\n kill \n"
+              "script-install requests: 1\n"
+              "request 1, 25 bytes:\nscrp 1 2 3 4\n outs \"\xE9\r\n\" \n");
+}
+
+// Runs the built tool in the temporary folder; stdout and stderr land in files of the temporary folder.
+class CosPreviewTool : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifndef ZV_COS_PREVIEW_PATH
+        GTEST_SKIP() << "cos-preview is not built";
+#endif
+    }
+
+    int Run(const std::vector<string>& args)
+    {
+#ifdef ZV_COS_PREVIEW_PATH
+        string command = "cd \"" + m_dir.str() + "\" && \"" ZV_COS_PREVIEW_PATH "\"";
+        for (const string& a : args)
+            command += " \"" + a + "\"";
+        command += " > \"" + (m_dir.path() / "out").string() + "\" 2> \"" + (m_dir.path() / "err").string() + "\"";
+        const int status = std::system(command.c_str());
+        m_out = zvtest::TempDir::Read(m_dir.path() / "out");
+        m_err = zvtest::TempDir::Read(m_dir.path() / "err");
+#ifdef _WIN32
+        return status;
+#else
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+#else
+        (void)args;
+        return -1;
+#endif
+    }
+
+    string File(const string& name, const string& bytes)
+    {
+        return m_dir.Write(name, bytes).string();
+    }
+
+    zvtest::TempDir m_dir;
+    string m_out;
+    string m_err;
+};
+
+const char kFirst[] = "inst\r\nscrp 1 2 3 4\r\n outs \"\xE9\"\r\nendm\r\nrscr kill endm\r\n";
+const char kSecond[] = "* only an install part\r\nsetv va00 1\r\n";
+
+TEST_F(CosPreviewTool, TextModeShowsFilesInOrder)
+{
+    const string a = File("a.cos", kFirst);
+    const string b = File("b.cos", kSecond);
+    ASSERT_EQ(Run({a, b}), 0);
+    EXPECT_EQ(m_out, zv::FormatPreviewText(zv::PreviewCosText(a, zv::FromBytes(kFirst))) + "\n" +
+                         zv::FormatPreviewText(zv::PreviewCosText(b, zv::FromBytes(kSecond))));
+    EXPECT_EQ(m_err, "");
+}
+
+TEST_F(CosPreviewTool, UnreadableFileGivesStatusTwoAndTheOthersAreShown)
+{
+    const string a = File("a.cos", kFirst);
+    const string b = File("b.cos", kSecond);
+    const string missing = (m_dir.path() / "missing.cos").string();
+    ASSERT_EQ(Run({"--json", a, missing, b}), 2);
+
+    std::istringstream lines(m_out);
+    std::vector<nlohmann::json> objects;
+    for (string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].at("file"), a);
+    EXPECT_EQ(objects[0].at("requests").size(), 1u);
+    EXPECT_EQ(objects[1].at("file"), b);
+    EXPECT_EQ(objects[1].at("install"), "setv va00 1");
+
+    EXPECT_EQ(std::count(m_err.begin(), m_err.end(), '\n'), 1) << m_err;
+    EXPECT_NE(m_err.find(missing), string::npos) << m_err;
+}
+
+TEST_F(CosPreviewTool, WrongArgumentsGiveStatusTwo)
+{
+    EXPECT_EQ(Run({}), 2);
+    EXPECT_EQ(m_out, "");
+    EXPECT_EQ(Run({"--jsn", File("a.cos", kFirst)}), 2);
+    EXPECT_EQ(m_out, "");
+    EXPECT_NE(m_err.find("--jsn"), string::npos);
+}
+
+TEST_F(CosPreviewTool, DoubleDashEndsOptions)
+{
+    File("--json", kSecond);
+    ASSERT_EQ(Run({"--", "--json"}), 0);
+    EXPECT_NE(m_out.find("install part, 11 bytes:\nsetv va00 1\n"), string::npos) << m_out;
+}
+
+} // namespace
