@@ -24,7 +24,7 @@ bool ReadCosFile(const wxString& path, wxString& text)
     char buffer[65536];
     for (;;)
     {
-        const ssize_t got = file.Read(buffer, sizeof buffer);
+        const auto got = file.Read(buffer, sizeof buffer);
         if (got == wxInvalidOffset)
             return false;
         if (got == 0)

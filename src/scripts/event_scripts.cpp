@@ -1,5 +1,6 @@
 #include "scripts/event_scripts.h"
 
+#include <wx/log.h>
 #include <wx/regex.h>
 
 namespace zv
@@ -24,6 +25,9 @@ wxArrayString SplitEventScripts(const wxString& eventText)
     // leftmost-longest (POSIX) and leftmost-first (PCRE) engines: the header's
     // runs alternate between disjoint classes, and ".*" backs off only as far
     // as the last "scrp".
+    // The engine's failure to match is not the user's business: the log of
+    // the client would show a bare "failed to find match".
+    wxLogNull quiet;
     wxRegEx header(kHeaderPattern, wxRE_EXTENDED);
     wxRegEx prefix(kPrefixPattern, wxRE_EXTENDED);
 
@@ -42,7 +46,19 @@ wxArrayString SplitEventScripts(const wxString& eventText)
         if (header.Matches(piece) && header.GetMatch(&start, &length))
             piece.insert(start + length, "\n");
         if (prefix.Matches(piece) && prefix.GetMatch(&start, &length))
+        {
             piece.replace(start, length, "scrp");
+        }
+        else
+        {
+            // A backtracking engine gives up on ".*" when a piece runs on for
+            // millions of characters after its last "scrp" (the installed
+            // PCRE2 does at about ten million). The match is then known anyway:
+            // from the start through the last "scrp".
+            const size_t last = piece.rfind("scrp");
+            if (last != wxString::npos)
+                piece.erase(0, last);
+        }
         requests.Add(piece);
     }
     return requests;

@@ -76,3 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitEventScriptsTest, testing::ValuesIn(kEventC
                          [](const testing::TestParamInfo<EventCase>& info) { return string(info.param.name); });
 
 } // namespace
+
+// A backtracking regex engine may give up on ".*scrp" when a script runs on
+// for millions of characters; the request must come out the same.
+TEST(SplitEventScriptsLong, ScriptLongerThanTheRegexEngineWillBacktrack)
+{
+    const string body(12 * 1000 * 1000, 'x');
+    const wxArrayString got = zv::SplitEventScripts(zv::FromBytes("junk scrp 1 2 3 4 " + body + " endm"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].length(), string("scrp 1 2 3 4\n ").length() + body.length() + 1);
+    EXPECT_TRUE(got[0].StartsWith("scrp 1 2 3 4\n xxx"));
+}
