@@ -1,0 +1,10 @@
+// The application object: builds and shows the main window.
+#pragma once
+
+#include <wx/app.h>
+
+class ClientApp : public wxApp
+{
+public:
+    bool OnInit() override;
+};

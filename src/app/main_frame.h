@@ -1,0 +1,70 @@
+// The client's one window: toolbar, drone list above the log pane, status bar.
+// It owns the game link, the file installer and the poll timer.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+class wxListCtrl;
+class wxListEvent;
+class wxLog;
+class wxSplitterWindow;
+class wxTextCtrl;
+class wxToolBar;
+class FileInstaller;
+class GameLink;
+class PictureStatusBar;
+
+class MainFrame : public wxFrame
+{
+public:
+    MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
+    ~MainFrame() override;
+
+    // Gives the Status column whatever width the other three leave.
+    void LayoutColumns();
+
+    // Finds the client's own folder and the game's folder (once, while the
+    // window is built).
+    void LocateGame();
+    // Offers to install or update the add-on's files after the window is shown.
+    void StartupFileCheck();
+
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
+
+    // Handlers (bound in the event table).
+    void OnExit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnConnect(wxCommandEvent& event);
+    void OnDisconnect(wxCommandEvent& event);
+    void OnStartDockingStation(wxCommandEvent& event);
+    void OnUpdate(wxCommandEvent& event);
+    void OnAssimilate(wxCommandEvent& event);
+    void OnCleanSweep(wxCommandEvent& event);
+    void OnCheckDrone(wxCommandEvent& event);
+    void OnPollTimer(wxTimerEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnDroneSelected(wxListEvent& event);
+
+    // Members are public to the client's own code and tests, as the other
+    // parts of the client read and switch them directly.
+    PictureStatusBar* m_statusBar = nullptr;
+    wxSplitterWindow* m_splitter = nullptr;
+    wxListCtrl* m_droneList = nullptr;
+    wxTimer m_pollTimer;
+    wxLog* m_previousLog = nullptr;
+    wxTextCtrl* m_logPane = nullptr;
+    wxToolBar* m_toolBar = nullptr;
+    GameLink* m_gameLink = nullptr;
+    wxString m_selectedMoniker;
+    wxString m_selectedName;
+    wxArrayString m_droneTable;
+    FileInstaller* m_installer = nullptr;
+    int m_pollInterval = 2500;
+    int m_droneRefreshCount = 4;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,15 @@
+// Real modal dialogs for the installer's questions.
+#pragma once
+
+#include "install/prompts.h"
+
+class WxPrompts : public Prompts
+{
+public:
+    int Message(wxWindow* parent, const wxString& caption, const wxString& text,
+                long style) override;
+    bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) override;
+};
+
+// The one instance the client uses.
+Prompts& AppPrompts();
