@@ -73,8 +73,11 @@ void RegisterCreatureCommands(CommandTable& t)
                ctx.world.Die(Known(ctx, b.moniker));
                return Value();
            }});
-    t.Add({"hist name", true, {A::String}, Type::String, "the creature's name",
-           [](Context& ctx, Value*, const Value* a) { return Value::Str(Known(ctx, a[0].s).name); }});
+    t.Add({"hist name", true, {A::String}, Type::String, "the creature's name (\"\" for an unknown moniker)",
+           [](Context& ctx, Value*, const Value* a) {
+               const Creature* c = ctx.world.FindCreature(a[0].s);
+               return Value::Str(c ? c->name : std::string());
+           }});
     t.Add({"hist next", true, {A::String}, Type::String, "the next moniker of the history (\"\" gives the first, the last gives \"\")",
            [](Context& ctx, Value*, const Value* a) { return Value::Str(ctx.world.NextMoniker(a[0].s)); }});
     t.Add({"hist prev", true, {A::String}, Type::String, "the previous moniker (\"\" gives the last)",

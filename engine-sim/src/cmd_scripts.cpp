@@ -23,6 +23,9 @@ void InstallScript(const std::string& text, World& world)
         cls[k] = tokens[n].i;
     }
     std::size_t bodyStart = tokens[4].end;
+    // The line feed that ends the header is a separator, not part of the body.
+    if (bodyStart < text.size() && text[bodyStart] == '\n')
+        ++bodyStart;
     std::size_t bodyEnd = text.size();
     // The body runs to the end; a closing "endm" is allowed and not part of it.
     const Token& last = tokens.back();

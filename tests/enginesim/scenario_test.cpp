@@ -1,0 +1,136 @@
+// Scenarios and the control commands that change a running world.
+#include "enginesim_support.h"
+
+#include "support/temp_dir.h"
+
+#include <fstream>
+
+using enginesim::Engine;
+
+namespace
+{
+
+TEST(Scenario, JsonTextBecomesWindows1252Bytes)
+{
+    struct
+    {
+        const char* utf8;
+        const char* bytes;
+        bool ok;
+    } cases[] = {
+        {"plain", "plain", true},         {"Zo\xC3\xAB", "Zo\xEB", true},   // ë
+        {"\xE2\x82\xAC", "\x80", true},   // euro sign
+        {"\xC2\x81", "\x81", true},       // a byte Windows-1252 leaves unassigned
+        {"\xC5\xB8", "\x9F", true},       // Ÿ
+        {"\xE4\xB8\xAD", "", false},      // no Windows-1252 byte
+        {"\xC3", "", false},              // cut short
+        {"\xC3\x28", "", false},          // not a continuation byte
+    };
+    for (const auto& c : cases)
+    {
+        std::string out;
+        EXPECT_EQ(enginesim::Utf8ToGameBytes(c.utf8, out), c.ok) << c.utf8;
+        if (c.ok)
+        {
+            EXPECT_EQ(out, c.bytes);
+        }
+    }
+}
+
+TEST(Scenario, BadScenariosLeaveTheWorldAsItWas)
+{
+    const char* bad[] = {
+        "not json",
+        "[1, 2]",
+        R"({"world": 5})",
+        R"({"creatures": [{"name": "no moniker"}]})",
+        R"({"creatures": [{"moniker": "a"}, {"moniker": "a"}]})",
+        R"({"creatures": [{"moniker": "a", "body": false, "chemicals": {"185": 1}}]})",
+        R"({"creatures": [{"moniker": "a", "chemicals": {"256": 1}}]})",
+        R"({"creatures": [{"moniker": "a", "events": [{"text": "no type"}]}]})",
+        R"({"transport": {"bogus": 1}})",
+        R"({"gameVariables": {"x": [1]}})",
+        R"({"world": "中"})",
+    };
+    Engine engine;
+    estest::Load(engine, R"({"world": "Kept", "gameVariables": {"v": 7}})");
+    for (const char* json : bad)
+    {
+        std::string error;
+        EXPECT_FALSE(engine.LoadScenarioText(json, error)) << json;
+        EXPECT_FALSE(error.empty()) << json;
+    }
+    EXPECT_EQ(engine.Execute(std::string("outs wnam outv game \"v\"")).text, "Kept7");
+}
+
+TEST(Scenario, ValuesTransportAndAgents)
+{
+    Engine engine;
+    estest::Load(engine, R"({
+      "world": "Ship", "clock": {"running": false, "ticks": 500},
+      "transport": {"capacity": 4096, "replyDelayMs": 20, "holdMutexAtStartMs": 10},
+      "gameVariables": {"i": 3, "f": 0.5, "s": "Zoë"},
+      "agents": [{"family": 2, "genus": 15, "species": 1000, "count": 3}]})");
+    EXPECT_EQ(engine.Execute(std::string("outv game \"i\" outv game \"f\" outs game \"s\" outv totl 2 15 1000 "
+                                         "outv zvsim time")).text,
+              "30.500000Zo\xEB" "3500");
+    enginesim::ScenarioSettings s = engine.LastSettings();
+    EXPECT_EQ(s.capacity, 4096u);
+    EXPECT_TRUE(s.hasFaults);
+    EXPECT_EQ(s.faults.replyDelayMs, 20);
+    EXPECT_EQ(s.holdMutexAtStartMs, 10);
+}
+
+TEST(Scenario, DemoWorldLoads)
+{
+    Engine engine;
+    std::string error;
+    ASSERT_TRUE(engine.LoadScenarioFile(DEMO_WORLD_PATH, error)) << error;
+    enginesim::Reply r = engine.Execute(estest::kDroneQuery);
+    ASSERT_FALSE(r.error) << r.text;
+    EXPECT_NE(r.text.find(";3:"), std::string::npos);
+}
+
+TEST(Control, LoadAnotherWorldFromAFileOrText)
+{
+    zvtest::TempDir dir;
+    const std::string path = (dir.path() / "w.json").string();
+    std::ofstream(path) << R"({"world": "From File", "creatures": [{"moniker": "m"}]})";
+    Engine engine;
+    EXPECT_EQ(engine.Execute("zvsim load \"" + path + "\" outs wnam outv ooww \"m\"").text, "From File3");
+    EXPECT_EQ(engine.Execute(std::string("zvsim json \"{\\\"world\\\": \\\"Inline\\\"}\" outs wnam")).text, "Inline");
+    EXPECT_EQ(engine.Execute(std::string("zvsim wrld \"Named\" outs wnam outv ooww \"m\"")).text, "Named0");
+    EXPECT_EQ(engine.Execute(std::string("zvsim strt outs wnam")).text, "Startup");
+    enginesim::Reply r = engine.Execute(std::string("zvsim load \"/nonexistent/x.json\""));
+    EXPECT_TRUE(r.error);
+    EXPECT_NE(r.text.find("Scenario not loaded"), std::string::npos);
+}
+
+TEST(Control, CreaturesChangedWhileRunning)
+{
+    Engine engine;
+    estest::Load(engine, R"({"world": "Ship", "clock": {"running": false}})");
+    EXPECT_FALSE(engine.Execute(std::string("zvsim crea \"m\" \"Name\" 2400 zvsim chem \"m\" 185 1.0 "
+                                            "zvsim evnt \"m\" 332 \"1200\" zvsim tick 100")).error);
+    EXPECT_EQ(engine.Execute(std::string("targ mtoc \"m\" outv tage outs \" \" outv chem 185 outs \" \" "
+                                         "outs hist utxt \"m\" 1")).text,
+              "2500 1.000000 1200");
+    EXPECT_TRUE(engine.Execute(std::string("zvsim crea \"m\" \"again\" 0")).error);
+    engine.Execute(std::string("zvsim life \"m\" 4 zvsim nobd \"m\""));
+    EXPECT_EQ(engine.Execute(std::string("outv ooww \"m\" seta va00 mtoc \"m\" doif va00 eq null outs \"-\" endi")).text,
+              "4-");
+    EXPECT_TRUE(engine.Execute(std::string("zvsim chem \"m\" 185 0")).error);
+    EXPECT_TRUE(engine.Execute(std::string("zvsim evnt \"x\" 1 \"\"")).error);
+    // The library side: the same change without a request.
+    engine.WithWorld([](enginesim::World& w) { w.AddCreature("lib", "Lib", enginesim::kAlive, true, 7); });
+    EXPECT_EQ(engine.Execute(std::string("targ mtoc \"lib\" outv tage")).text, "7");
+}
+
+TEST(Control, CommandTableDescribesEveryCommand)
+{
+    std::string table = Engine::CommandTableMarkdown();
+    for (const char* word : {"`outs`", "`hist find`", "`new: simp`", "`zvsim fault`", "`mtoc`"})
+        EXPECT_NE(table.find(word), std::string::npos) << word;
+}
+
+} // namespace
