@@ -344,19 +344,22 @@ void UnmapView(void* view, std::size_t size)
 
 Object* OpenProcess(std::uint32_t pid)
 {
-    pid_t p = static_cast<pid_t>(pid);
-    if (pid == 0 || p <= 0 || !ProcessAlive(p))
+    const pid_t p = static_cast<pid_t>(pid);
+    if (pid == 0 || p <= 0)
+        return nullptr;
+    // A pidfd names the process itself and reports its end; only where the
+    // kernel has none is the process looked up by number.
+    int pidfd = -1;
+#ifdef SYS_pidfd_open
+    pidfd = static_cast<int>(syscall(SYS_pidfd_open, p, 0));
+    if (pidfd < 0 && errno == ESRCH)
+        return nullptr;
+#endif
+    if (pidfd < 0 && !ProcessAlive(p))
         return nullptr;
     auto* o = new Object(Kind::Process);
     o->pid = p;
-#ifdef SYS_pidfd_open
-    o->pidfd = static_cast<int>(syscall(SYS_pidfd_open, p, 0));
-    if (o->pidfd < 0 && errno == ESRCH)
-    {
-        delete o;
-        return nullptr;
-    }
-#endif
+    o->pidfd = pidfd;
     return o;
 }
 
