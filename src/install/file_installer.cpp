@@ -482,7 +482,8 @@ bool FileInstaller::OpenFileList(wxFile& list, wxFile* temp, bool keepDataSectio
         std::string stored;
         std::int32_t length;
         std::string head;
-        if (ReadListBytes(list, stored) && filelist::ReadDataSectionLength(stored, length))
+        if (ReadListBytes(list, stored) && filelist::ReadDataSectionLength(stored, length, false) &&
+            filelist::DataSectionIntact(stored, length))
         {
             head = stored.substr(0, 8 + static_cast<size_t>(length));
         }

@@ -84,13 +84,28 @@ void ByteWriter::PatchInt32(std::size_t offset, std::int32_t value)
     m_bytes.replace(offset, 4, four.Bytes());
 }
 
-bool ReadDataSectionLength(const std::string& list, std::int32_t& length)
+bool ReadDataSectionLength(const std::string& list, std::int32_t& length, bool scriptCountToo)
 {
     ByteReader reader(list);
     if (!reader.Seek(kDataLengthOffset) || !reader.ReadInt32(length))
         return false;
     // At least the data count; the script count must still fit after the section.
-    return length >= 4 && list.size() >= 12 && static_cast<std::size_t>(length) <= list.size() - 12;
+    std::size_t after = scriptCountToo ? 4 : 0;
+    return length >= 4 && list.size() >= 8 + after && static_cast<std::size_t>(length) <= list.size() - 8 - after;
+}
+
+bool DataSectionIntact(const std::string& list, std::int32_t length)
+{
+    if (length < 4 || static_cast<std::size_t>(length) > list.size() - 8)
+        return false;
+    ByteReader reader(list.data(), 8 + static_cast<std::size_t>(length));
+    std::int32_t count, stamp, reserved;
+    if (!reader.Seek(kDataCountOffset) || !reader.ReadInt32(count) || count < 0)
+        return false;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!reader.SkipString() || !reader.ReadInt32(stamp) || !reader.ReadInt32(reserved))
+            return false;
+    return true;
 }
 
 std::string LowerBytes(std::string bytes)

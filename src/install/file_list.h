@@ -62,9 +62,12 @@ private:
     std::string m_bytes;
 };
 
-// The data section length at offset 4, when it leaves room for the data count and a
-// script count inside the list; false for a damaged header.
-bool ReadDataSectionLength(const std::string& list, std::int32_t& length);
+// The data section length at offset 4, when the section (at least its count) lies
+// inside the list followed, if scriptCountToo, by a script count; false for damage.
+bool ReadDataSectionLength(const std::string& list, std::int32_t& length, bool scriptCountToo = true);
+
+// True when the data count and all its entries lie within the data section.
+bool DataSectionIntact(const std::string& list, std::int32_t length);
 
 // ASCII lower-casing of bytes.
 std::string LowerBytes(std::string bytes);

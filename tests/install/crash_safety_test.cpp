@@ -1,0 +1,109 @@
+// A client killed while it rewrites the file list must leave the old list or the
+// new one, whole: the world lists in it cannot be rebuilt.
+#include "install/file_installer.h"
+#include "install_support.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/file.h>
+
+namespace
+{
+
+using zvtest::ListImage;
+using zvtest::ListScript;
+
+// Enough worlds that a rewrite takes a while and the kill lands inside one.
+std::vector<std::string> Worlds(const std::string& prefix, int count)
+{
+    std::vector<std::string> worlds;
+    for (int i = 0; i < count; ++i)
+        worlds.push_back(prefix + std::to_string(i) + std::string(40, 'x'));
+    return worlds;
+}
+
+class CrashSafetyTest : public ::testing::Test, public zvtest::InstallFixture
+{
+};
+
+TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("drones.cos", "s", 3000);
+    const std::vector<std::string> worldsA = Worlds("alpha ", 200);
+    const std::vector<std::string> worldsB = Worlds("beta ", 350);
+    const std::string imageA = ListImage({{"a.catalogue", 1000}}, {{"drones.cos", 3000, worldsA}});
+    const std::string imageB = ListImage({{"a.catalogue", 1000}}, {{"drones.cos", 3000, worldsB}});
+    WriteList(imageA);
+
+    // Rewrites finished by the children, counted across the fork.
+    auto* done = static_cast<volatile long*>(
+        ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(done, MAP_FAILED);
+    *done = 0;
+
+    std::mt19937 random(12345);
+    const int kRuns = 250;
+    int torn = 0, missing = 0;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            zvtest::ScriptedPrompts prompts;
+            FileInstaller installer(prompts);
+            installer.Scan();
+            for (long n = 0;; ++n)
+            {
+                // The rewrite a recorded world makes: keep the data section, write the scripts.
+                const std::vector<std::string>& worlds = n % 2 ? worldsA : worldsB;
+                installer.m_worldLists[0].clear();
+                for (const std::string& w : worlds)
+                    installer.m_worldLists[0].Add(wxString(w));
+                wxFile list, temp;
+                if (!installer.OpenFileList(list, &temp, true))
+                    ::_exit(2);
+                wxFileOffset length = 0;
+                char four[4];
+                temp.Seek(4);
+                temp.Read(four, 4);
+                length = static_cast<unsigned char>(four[0]) | static_cast<unsigned char>(four[1]) << 8;
+                temp.Seek(8 + length);
+                installer.WriteScriptSection(temp);
+                list.Close();
+                temp.Close();
+                if (installer.ReplaceFileList())
+                    ++*done;
+            }
+        }
+        std::uniform_int_distribution<int> delay(0, 30000);
+        ::usleep(delay(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+
+        if (!ListExists())
+        {
+            ++missing;
+            continue;
+        }
+        std::string now = ReadList();
+        if (now != imageA && now != imageB)
+            ++torn;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(torn, 0);
+    // The kills must have met the children at work, not only before their first rewrite
+    // (a rewrite with its two flushes takes some milliseconds).
+    EXPECT_GT(*done, kRuns / 4);
+    ::munmap(const_cast<long*>(done), sizeof(long));
+}
+
+} // namespace

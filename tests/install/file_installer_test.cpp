@@ -1,0 +1,442 @@
+#include "install/file_installer.h"
+#include "install_support.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <wx/file.h>
+
+namespace
+{
+
+using zvtest::CapturedLog;
+using zvtest::ListData;
+using zvtest::ListImage;
+using zvtest::ListScript;
+using zvtest::ScriptedPrompts;
+
+const long kExclamation = wxOK | wxICON_EXCLAMATION | wxCENTRE;
+
+class FileInstallerTest : public ::testing::Test, public zvtest::InstallFixture
+{
+protected:
+    std::string Source(const std::string& name) const { return "client/files/" + name; }
+    std::string SourcePath(const std::string& name) const { return Client("files/" + name).string(); }
+    std::string CopyLine(const std::string& name, const std::filesystem::path& target, const char* outcome) const
+    {
+        return SourcePath(name) + " ---> " + target.string() + " ..." + outcome;
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> out;
+        for (const wxString& l : m_log.lines)
+            out.push_back(l.ToStdString());
+        return out;
+    }
+    std::vector<std::string> DataListing() const
+    {
+        std::vector<std::string> data;
+        for (const std::string& n : Listing())
+            if (wxString(n).Lower().Find(".cos") == wxNOT_FOUND)
+                data.push_back(n);
+        return data;
+    }
+
+    ScriptedPrompts m_prompts;
+    CapturedLog m_log;
+    FileInstaller m_installer{m_prompts};
+};
+
+TEST_F(FileInstallerTest, FirstInstallationCopiesEverythingAndWritesTheListLastToFirst)
+{
+    AddSource("Catalogue.CATALOGUE", "cat", 1000);
+    AddSource("pic.c16", "pic", 1001);
+    AddSource("song.wav", "snd", 1002);
+    AddSource("drones.cos", "scrp", 1003);
+    AddSource("X.COS.bak", "old", 1004);
+
+    m_installer.Scan();
+    EXPECT_TRUE(m_installer.m_firstInstall);
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    EXPECT_TRUE(m_installer.m_scriptsChanged);
+    ASSERT_EQ(m_installer.m_scriptFiles.size(), 2u);
+    ASSERT_EQ(m_installer.m_worldLists.size(), 2u);
+    std::vector<std::string> data = DataListing();
+    ASSERT_EQ(m_installer.m_dataFiles.size(), data.size());
+    for (size_t i = 0; i < data.size(); ++i)
+        EXPECT_EQ(m_installer.m_dataFiles[i], data[i]);
+
+    wxArrayString failed;
+    EXPECT_TRUE(m_installer.InstallFiles(failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_FALSE(m_installer.m_filesChanged);
+    EXPECT_TRUE(m_prompts.messages.empty());
+
+    std::vector<ListData> expected;
+    std::vector<std::string> lines = {"Installing files..."};
+    const std::map<std::string, std::pair<std::string, std::int32_t>> where = {
+        {"Catalogue.CATALOGUE", {"Catalogue/catalogue.catalogue", 1000}},
+        {"pic.c16", {"Images/pic.c16", 1001}},
+        {"song.wav", {"Sounds/song.wav", 1002}}};
+    for (auto it = data.rbegin(); it != data.rend(); ++it)
+    {
+        const auto& w = where.at(*it);
+        std::string lower = wxString(*it).Lower().ToStdString();
+        expected.push_back({lower, w.second});
+        lines.push_back(CopyLine(*it, Game(w.first), "successful"));
+        EXPECT_EQ(zvtest::TempDir::Read(Game(w.first)), zvtest::TempDir::Read(Client("files/" + *it))) << *it;
+    }
+    lines.push_back("Done.");
+    EXPECT_EQ(ReadList(), ListImage(expected, {}));
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_FALSE(TempExists());
+}
+
+TEST_F(FileInstallerTest, FirstInstallationSkipsFilesThatFail)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("song.wav", "snd", 1002);
+    std::filesystem::remove(Game("Sounds"));
+
+    m_installer.Scan();
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "song.wav");
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    EXPECT_EQ(ReadList(), ListImage({{"a.catalogue", 1000}}, {}));
+    EXPECT_EQ(Lines().back(), "Done.");
+}
+
+// The list before the update: one unchanged file, one changed, one that has left the
+// folder; the folder also has a new file.
+TEST_F(FileInstallerTest, UpdateCopiesChangedAndNewFilesAndDropsTheGoneOnes)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("pic.c16", "new pic", 2001);
+    AddSource("x.gen", "genome", 2002);
+    AddSource("drones.cos", "scrp", 3000);
+    std::vector<ListScript> scripts = {{"drones.cos", 3000, {"ship one", "ship two"}}};
+    WriteList(ListImage({{"gone.blk", 900}, {"pic.c16", 1001}, {"a.catalogue", 1000}}, scripts));
+
+    m_installer.Scan();
+    EXPECT_FALSE(m_installer.m_firstInstall);
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    EXPECT_FALSE(m_installer.m_scriptsChanged);
+    ASSERT_EQ(m_installer.m_worldLists.size(), 1u);
+    EXPECT_EQ(m_installer.m_worldLists[0], wxArrayString(2, std::vector<wxString>{"ship one", "ship two"}.data()));
+
+    wxArrayString failed;
+    EXPECT_TRUE(m_installer.InstallFiles(failed));
+    EXPECT_FALSE(m_installer.m_filesChanged);
+
+    std::vector<ListData> expected;
+    std::vector<std::string> lines = {"Updating files..."};
+    const std::map<std::string, std::int32_t> stamps = {{"a.catalogue", 1000}, {"pic.c16", 2001}, {"x.gen", 2002}};
+    for (const std::string& name : DataListing())
+    {
+        expected.push_back({name, stamps.at(name)});
+        if (name == "pic.c16")
+            lines.push_back(CopyLine(name, Game("Images/pic.c16"), "successful"));
+        if (name == "x.gen")
+            lines.push_back(CopyLine(name, Game("Genetics/x.gen"), "successful"));
+    }
+    lines.push_back("Done.");
+    EXPECT_EQ(ReadList(), ListImage(expected, scripts));
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_FALSE(std::filesystem::exists(Game("Catalogue/a.catalogue"))) << "unchanged file copied";
+    EXPECT_EQ(zvtest::TempDir::Read(Game("Images/pic.c16")), "new pic");
+}
+
+TEST_F(FileInstallerTest, ChangedFileThatFailsKeepsItsOldStampAndIsRetriedAlone)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("pic.c16", "new pic", 2001);
+    WriteList(ListImage({{"a.catalogue", 1000}, {"pic.c16", 1001}}, {}));
+    std::filesystem::remove(Game("Images"));
+
+    m_installer.Scan();
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    EXPECT_EQ(failed, wxArrayString(1, std::vector<wxString>{"pic.c16"}.data()));
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    std::vector<ListData> expected;
+    for (const std::string& name : DataListing())
+        expected.push_back({name, name == "pic.c16" ? 1001 : 1000});
+    EXPECT_EQ(ReadList(), ListImage(expected, {}));
+
+    std::filesystem::create_directories(Game("Images"));
+    m_log.lines.clear();
+    failed.clear();
+    EXPECT_TRUE(m_installer.InstallFiles(failed));
+    EXPECT_FALSE(m_installer.m_filesChanged);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Updating files...",
+                                                 CopyLine("pic.c16", Game("Images/pic.c16"), "successful"), "Done."}));
+    for (auto& e : expected)
+        e.stamp = e.name == "pic.c16" ? 2001 : 1000;
+    EXPECT_EQ(ReadList(), ListImage(expected, {}));
+}
+
+TEST_F(FileInstallerTest, NewFileThatFailsGetsNoEntry)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("song.wav", "snd", 1002);
+    WriteList(ListImage({{"a.catalogue", 1000}}, {{"z.cos", 5, {"w"}}}));
+    std::filesystem::remove(Game("Sounds"));
+
+    m_installer.Scan();
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    EXPECT_EQ(failed.size(), 1u);
+    EXPECT_EQ(ReadList(), ListImage({{"a.catalogue", 1000}}, {{"z.cos", 5, {"w"}}}));
+    std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), CopyLine("song.wav", Game("Sounds/song.wav"), "failed")),
+              lines.end());
+}
+
+TEST_F(FileInstallerTest, StoredCountZeroCopiesEveryDataFile)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("b.catalogue", "cat", 1000);
+    WriteList(ListImage({}, {}));
+    m_installer.Scan();
+    ASSERT_TRUE(m_installer.m_filesChanged);
+    wxArrayString failed;
+    EXPECT_TRUE(m_installer.InstallFiles(failed));
+    EXPECT_TRUE(std::filesystem::exists(Game("Catalogue/a.catalogue")));
+    EXPECT_TRUE(std::filesystem::exists(Game("Catalogue/b.catalogue")));
+}
+
+struct ScanCase
+{
+    const char* label;
+    std::vector<ListData> stored;
+    bool filesChanged;
+};
+
+class ScanDataSection : public FileInstallerTest, public ::testing::WithParamInterface<ScanCase>
+{
+};
+
+TEST_P(ScanDataSection, SetsFilesChangedOnlyWhenTheListDiffers)
+{
+    AddSource("Catalogue.CATALOGUE", "cat", 1000);
+    AddSource("pic.c16", "pic", 1001);
+    WriteList(ListImage(GetParam().stored, {}));
+    m_installer.Scan();
+    EXPECT_EQ(m_installer.m_filesChanged, GetParam().filesChanged);
+    EXPECT_FALSE(m_installer.m_firstInstall);
+    // Nothing to install means no names are held for it.
+    EXPECT_EQ(m_installer.m_dataFiles.size(), GetParam().filesChanged ? 2u : 0u);
+    EXPECT_EQ(m_installer.m_dataStamps.size(), m_installer.m_dataFiles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanDataSection,
+    ::testing::Values(ScanCase{"SameStampsOtherCase", {{"catalogue.catalogue", 1000}, {"pic.c16", 1001}}, false},
+                      ScanCase{"OneStampDiffers", {{"catalogue.catalogue", 1000}, {"pic.c16", 999}}, true},
+                      ScanCase{"CountDiffers", {{"catalogue.catalogue", 1000}}, true},
+                      // Same number, one replaced by a file of another name: not noticed.
+                      ScanCase{"ReplacedByAnotherName", {{"catalogue.catalogue", 1000}, {"other.c16", 5}}, false}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.label); });
+
+TEST_F(FileInstallerTest, EmptyOrMissingSourceFolderChangesNothing)
+{
+    WriteList("not a list");
+    m_installer.Scan();
+    std::filesystem::remove_all(Client("files"));
+    m_installer.Scan();
+    EXPECT_FALSE(m_installer.m_filesChanged);
+    EXPECT_FALSE(m_installer.m_scriptsChanged);
+    EXPECT_FALSE(m_installer.m_firstInstall);
+    EXPECT_TRUE(m_prompts.messages.empty());
+    EXPECT_TRUE(m_log.lines.empty()) << "the list was read";
+    EXPECT_EQ(ReadList(), "not a list");
+}
+
+TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
+{
+    AddSource("Catalogue.CATALOGUE", "new cat", 2000);
+    WriteList(ListImage({{"catalogue.catalogue", 1000}}, {}));
+    m_installer.Scan();
+    ASSERT_TRUE(m_installer.m_filesChanged);
+    wxArrayString failed;
+    ASSERT_TRUE(m_installer.InstallFiles(failed));
+    EXPECT_EQ(zvtest::TempDir::Read(Game("Catalogue/catalogue.catalogue")), "new cat");
+    EXPECT_FALSE(std::filesystem::exists(Game("Catalogue/Catalogue.CATALOGUE")));
+    EXPECT_EQ(ReadList(), ListImage({{"catalogue.catalogue", 2000}}, {}));
+}
+
+TEST_F(FileInstallerTest, FileOfNoKnownKindIsSkippedNotFailed)
+{
+    AddSource("readme.txt", "hello", 1000);
+    m_installer.Scan();
+    wxArrayString failed;
+    EXPECT_TRUE(m_installer.InstallFiles(failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(Lines()[1], SourcePath("readme.txt") + " ---> no game folder takes files of this kind ...skipped");
+    EXPECT_FALSE(std::filesystem::exists(Game("readme.txt")));
+    EXPECT_FALSE(std::filesystem::exists("/readme.txt"));
+    // Recorded, so it is not offered again at the next start.
+    EXPECT_EQ(ReadList(), ListImage({{"readme.txt", 1000}}, {}));
+    FileInstaller next(m_prompts);
+    next.Scan();
+    EXPECT_FALSE(next.m_filesChanged);
+}
+
+TEST_F(FileInstallerTest, InstallFileFollowsMachineCfgAndNeedsTheGameFolder)
+{
+    AddSource("pic.c16", "pic", 1000);
+    m_dir.Write("game/machine.cfg", "\"Images Directory\" \"Pictures\"\r\n");
+    std::filesystem::create_directories(Game("Pictures"));
+    EXPECT_TRUE(m_installer.InstallFile("pic.c16"));
+    EXPECT_EQ(zvtest::TempDir::Read(Game("Pictures/pic.c16")), "pic");
+
+    g_gameDir = wxString(Game("missing").string());
+    m_log.lines.clear();
+    EXPECT_FALSE(m_installer.InstallFile("pic.c16"));
+    EXPECT_TRUE(m_log.lines.empty());
+}
+
+// The stored script section: one file unchanged with two worlds, one changed, one gone.
+TEST_F(FileInstallerTest, SyncScriptSectionKeepsWorldsOfUnchangedFilesOnly)
+{
+    AddSource("Drones.COS", "a", 3000);
+    AddSource("virus.cos", "b", 3101);
+    AddSource("new.cos", "c", 3200);
+    AddSource("a.catalogue", "cat", 1000);
+    std::vector<ListData> data = {{"a.catalogue", 1000}};
+    WriteList(ListImage(data, {{"gone.cos", 1, {"old ship"}},
+                               {"drones.cos", 3000, {"ship one", "ship \xe9two"}},
+                               {"virus.cos", 3100, {"ship one"}}}));
+
+    m_installer.Scan();
+    EXPECT_TRUE(m_installer.m_scriptsChanged);
+    EXPECT_FALSE(m_installer.m_filesChanged);
+    std::vector<ListScript> expected;
+    for (size_t j = 0; j < m_installer.m_scriptFiles.size(); ++j)
+    {
+        std::string name = m_installer.m_scriptFiles[j].ToStdString();
+        if (name == "Drones.COS")
+        {
+            EXPECT_EQ(m_installer.m_worldLists[j].size(), 2u);
+            EXPECT_EQ(m_installer.m_worldLists[j][1], wxString::FromUTF8("ship \xc3\xa9two"));
+            expected.push_back({"drones.cos", 3000, {"ship one", "ship \xe9two"}});
+        }
+        else
+        {
+            EXPECT_TRUE(m_installer.m_worldLists[j].empty()) << name;
+            expected.push_back({name, name == "virus.cos" ? 3101 : 3200, {}});
+        }
+    }
+
+    m_installer.SyncScriptSection();
+    EXPECT_EQ(ReadList(), ListImage(data, expected));
+    EXPECT_FALSE(TempExists());
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+TEST_F(FileInstallerTest, WrittenScriptSectionReadsBackLowerCased)
+{
+    AddSource("drones.cos", "a", 3000);
+    WriteList(ListImage({}, {}));
+    m_installer.Scan();
+    m_installer.m_worldLists[0].Add("Ship One");
+
+    wxFile list, temp;
+    ASSERT_TRUE(m_installer.OpenFileList(list, &temp, true));
+    ASSERT_NE(temp.Seek(12), wxInvalidOffset);
+    ASSERT_TRUE(m_installer.WriteScriptSection(temp));
+    list.Close();
+    temp.Close();
+    ASSERT_TRUE(m_installer.ReplaceFileList());
+    EXPECT_EQ(ReadList(), ListImage({}, {{"drones.cos", 3000, {"ship one"}}}));
+
+    FileInstaller next(m_prompts);
+    next.Scan();
+    ASSERT_EQ(next.m_worldLists.size(), 1u);
+    EXPECT_EQ(next.m_worldLists[0][0], "ship one");
+}
+
+struct TempErrorCase
+{
+    bool keepDataSection;
+    const char* text; // {temp} and {folder} replaced
+};
+
+class OpenFileListTempError : public FileInstallerTest, public ::testing::WithParamInterface<TempErrorCase>
+{
+};
+
+TEST_P(OpenFileListTempError, ShowsItsMessageAndClosesTheList)
+{
+    WriteList(ListImage({}, {}));
+    // A folder in the temporary list's place can be neither created nor opened as a file.
+    m_dir.Write("client/filelist.tmp/blocker", "x");
+    wxLogNull quiet;
+    wxFile list, temp;
+    EXPECT_FALSE(m_installer.OpenFileList(list, &temp, GetParam().keepDataSection));
+    EXPECT_FALSE(list.IsOpened());
+    ASSERT_EQ(m_prompts.messages.size(), 1u);
+    std::string text = GetParam().text;
+    std::string tempPath = Client("filelist.tmp").string();
+    text.replace(text.find("{temp}"), 6, tempPath);
+    if (text.find("{folder}") != std::string::npos)
+        text.replace(text.find("{folder}"), 8, Client("").parent_path().string());
+    EXPECT_EQ(m_prompts.messages[0].caption, "File error");
+    EXPECT_EQ(m_prompts.messages[0].text, text);
+    EXPECT_EQ(m_prompts.messages[0].style, kExclamation);
+    EXPECT_EQ(m_prompts.messages[0].parent, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenFileListTempError,
+    ::testing::Values(TempErrorCase{false, "Could not open the tempfile:\n{temp}\nMake sure you have read/write "
+                                           "permissions."},
+                      TempErrorCase{true, "Could not create the tempfile:\n{temp}\nMake sure the directory:\n"
+                                          "{folder}\nis not writeprotected."}));
+
+TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
+{
+    AddSource("pic.c16", "pic", 2000);
+    WriteList(ListImage({{"pic.c16", 1000}}, {}));
+    m_installer.Scan();
+    m_dir.Write("client/filelist.tmp/blocker", "x");
+    wxLogNull quiet;
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    EXPECT_FALSE(std::filesystem::exists(Game("Images/pic.c16")));
+    EXPECT_EQ(ReadList(), ListImage({{"pic.c16", 1000}}, {}));
+}
+
+TEST_F(FileInstallerTest, OpenFileListWithoutAListFailsSilently)
+{
+    wxFile list, temp;
+    EXPECT_FALSE(m_installer.OpenFileList(list, &temp, true));
+    EXPECT_TRUE(m_prompts.messages.empty());
+    EXPECT_FALSE(TempExists());
+}
+
+TEST_F(FileInstallerTest, ReportFailuresTexts)
+{
+    wxArrayString none;
+    m_installer.ReportFailures(nullptr, none);
+    wxArrayString two;
+    two.Add("pic.c16");
+    two.Add("song.wav");
+    m_installer.ReportFailures(reinterpret_cast<wxWindow*>(this), two);
+    ASSERT_EQ(m_prompts.messages.size(), 2u);
+    EXPECT_EQ(m_prompts.messages[0].caption, "Failed");
+    EXPECT_EQ(m_prompts.messages[0].text, "Failed Update");
+    EXPECT_EQ(m_prompts.messages[0].style, kExclamation);
+    EXPECT_EQ(m_prompts.messages[1].caption, "Failed Update");
+    EXPECT_EQ(m_prompts.messages[1].text,
+              "Failed to update following files:\n  pic.c16\nsong.wav\nBefore these files are not updated the "
+              "scripts\ncannot be updated either! Please check if those\nfiles are probably writeprotected.");
+    EXPECT_EQ(m_prompts.messages[1].style, kExclamation);
+    EXPECT_EQ(m_prompts.messages[1].parent, reinterpret_cast<wxWindow*>(this));
+}
+
+} // namespace

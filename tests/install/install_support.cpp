@@ -1,0 +1,139 @@
+#include "install_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+#include <wx/dir.h>
+#include <wx/init.h>
+
+namespace zvtest
+{
+
+namespace
+{
+
+// wxWidgets must be initialised once, or log lines are held back as if they came
+// from another thread.
+class WxEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { wxInitialize(); }
+    void TearDown() override { wxUninitialize(); }
+};
+
+::testing::Environment* const g_wxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+const char* const kGameFolders[] = {"Backgrounds", "Body Data", "Catalogue", "Genetics",
+                                    "Images",      "Overlay Data", "My Agents", "Sounds"};
+
+} // namespace
+
+int ScriptedPrompts::Message(wxWindow* parent, const wxString& caption, const wxString& text, long style)
+{
+    messages.push_back({parent, caption, text, style, wxLog::IsEnabled()});
+    if (answers.empty())
+        return wxID_OK;
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+bool ScriptedPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)
+{
+    choosers.push_back({parent, wxString(), message + "|" + path, 0, wxLog::IsEnabled()});
+    if (folders.empty())
+        return false;
+    std::optional<wxString> folder = folders.front();
+    folders.pop_front();
+    if (!folder)
+        return false;
+    path = *folder;
+    return true;
+}
+
+std::string Le32(std::int32_t v)
+{
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+    return b;
+}
+
+std::string ScriptSectionImage(const std::vector<ListScript>& scripts)
+{
+    std::string out = Le32(static_cast<std::int32_t>(scripts.size()));
+    for (const ListScript& s : scripts)
+    {
+        out += Le32(static_cast<std::int32_t>(s.name.size())) + s.name + Le32(s.stamp);
+        out += Le32(static_cast<std::int32_t>(s.worlds.size()));
+        for (const std::string& w : s.worlds)
+            out += Le32(static_cast<std::int32_t>(w.size())) + w;
+    }
+    return out;
+}
+
+std::string ListImage(const std::vector<ListData>& data, const std::vector<ListScript>& scripts)
+{
+    std::string dataSection = Le32(static_cast<std::int32_t>(data.size()));
+    for (const ListData& d : data)
+        dataSection += Le32(static_cast<std::int32_t>(d.name.size())) + d.name + Le32(d.stamp) + Le32(0);
+    return Le32(4) + Le32(static_cast<std::int32_t>(dataSection.size())) + dataSection +
+           ScriptSectionImage(scripts);
+}
+
+InstallFixture::InstallFixture()
+{
+    std::filesystem::create_directories(m_dir.path() / "client" / "files");
+    for (const char* folder : kGameFolders)
+        std::filesystem::create_directories(m_dir.path() / "game" / folder);
+    g_programDir = wxString((m_dir.path() / "client").string());
+    g_gameDir = wxString((m_dir.path() / "game").string());
+}
+
+InstallFixture::~InstallFixture()
+{
+    g_programDir.clear();
+    g_gameDir.clear();
+}
+
+void InstallFixture::AddSource(const std::string& name, const std::string& bytes, std::int32_t stamp)
+{
+    std::filesystem::path p = m_dir.Write("client/files/" + name, bytes);
+    struct utimbuf times;
+    times.actime = stamp;
+    times.modtime = stamp;
+    ::utime(p.c_str(), &times);
+}
+
+void InstallFixture::WriteList(const std::string& bytes)
+{
+    m_dir.Write("client/filelist.hxl", bytes);
+}
+
+std::string InstallFixture::ReadList() const
+{
+    return TempDir::Read(m_dir.path() / "client" / "filelist.hxl");
+}
+
+bool InstallFixture::ListExists() const
+{
+    return std::filesystem::exists(m_dir.path() / "client" / "filelist.hxl");
+}
+
+bool InstallFixture::TempExists() const
+{
+    return std::filesystem::exists(m_dir.path() / "client" / "filelist.tmp");
+}
+
+std::vector<std::string> InstallFixture::Listing() const
+{
+    std::vector<std::string> names;
+    wxDir dir(wxString((m_dir.path() / "client" / "files").string()));
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&name))
+        names.push_back(name.ToStdString());
+    return names;
+}
+
+} // namespace zvtest

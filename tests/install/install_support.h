@@ -1,0 +1,98 @@
+// Shared pieces of the installation tests: answered prompts, a captured log,
+// a client and game folder per test, and file list images built by hand.
+#pragma once
+
+#include "install/file_installer.h"
+#include "install/game_paths.h"
+#include "install/prompts.h"
+#include "support/temp_dir.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+#include <wx/log.h>
+
+namespace zvtest
+{
+
+// Answers every question from a script and remembers what was asked.
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Shown
+    {
+        wxWindow* parent;
+        wxString caption;
+        wxString text;
+        long style;
+        bool loggingOn;
+    };
+
+    int Message(wxWindow* parent, const wxString& caption, const wxString& text, long style) override;
+    bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) override;
+
+    std::vector<Shown> messages;
+    std::vector<Shown> choosers; // caption unused: the chooser's message is in text
+    std::deque<int> answers;                       // wxID_OK when empty
+    std::deque<std::optional<wxString>> folders;   // cancelled when empty or nullopt
+};
+
+// Collects logged lines while it lives.
+class CapturedLog : public wxLog
+{
+public:
+    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
+
+    std::vector<wxString> lines;
+
+protected:
+    // The record, not the text: the text carries a time stamp.
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override { lines.push_back(msg); }
+
+private:
+    wxLog* m_previous;
+};
+
+// The bytes of a file list, built from the format table without the code under test.
+struct ListData
+{
+    std::string name;
+    std::int32_t stamp;
+};
+struct ListScript
+{
+    std::string name;
+    std::int32_t stamp;
+    std::vector<std::string> worlds;
+};
+std::string Le32(std::int32_t v);
+std::string ListImage(const std::vector<ListData>& data, const std::vector<ListScript>& scripts);
+std::string ScriptSectionImage(const std::vector<ListScript>& scripts);
+
+// A client folder (with its source folder "files") and a game folder with the
+// default target folders, set as g_programDir and g_gameDir.
+class InstallFixture
+{
+public:
+    InstallFixture();
+    ~InstallFixture();
+
+    // Writes a source file with the given stamp (modification time).
+    void AddSource(const std::string& name, const std::string& bytes, std::int32_t stamp);
+    void WriteList(const std::string& bytes);
+    std::string ReadList() const;
+    bool ListExists() const;
+    bool TempExists() const;
+    std::filesystem::path Game(const std::string& relative) const { return m_dir.path() / "game" / relative; }
+    std::filesystem::path Client(const std::string& relative) const { return m_dir.path() / "client" / relative; }
+
+    // Source files in the order the folder listing returns them.
+    std::vector<std::string> Listing() const;
+
+    TempDir m_dir;
+};
+
+} // namespace zvtest
