@@ -4,6 +4,9 @@
 #include "install_support.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
@@ -27,14 +30,48 @@ std::vector<std::string> Worlds(const std::string& prefix, int count)
     return worlds;
 }
 
-class CrashSafetyTest : public ::testing::Test, public zvtest::InstallFixture
+// The client folder lives in memory when it can (/dev/shm): flushing there costs
+// nothing, so the kills land inside the writing and renaming rather than in the wait
+// for the disk, where a list replaced by delete-and-copy would be caught missing or torn.
+class CrashSafetyTest : public ::testing::Test
 {
+protected:
+    CrashSafetyTest()
+    {
+        std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::random_device rd;
+        do
+            m_dir = base / ("zorvani-crash-" + std::to_string(rd()));
+        while (!std::filesystem::create_directory(m_dir));
+        std::filesystem::create_directories(m_dir / "files");
+        g_programDir = wxString(m_dir.string());
+        g_gameDir.clear();
+    }
+    ~CrashSafetyTest() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        g_programDir.clear();
+    }
+    void AddSource(const std::string& name, std::int32_t stamp)
+    {
+        std::filesystem::path p = m_dir / "files" / name;
+        std::ofstream(p) << name;
+        struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    }
+    void WriteList(const std::string& bytes) { std::ofstream(m_dir / "filelist.hxl", std::ios::binary) << bytes; }
+    bool ListExists() const { return std::filesystem::exists(m_dir / "filelist.hxl"); }
+    std::string ReadList() const { return zvtest::TempDir::Read(m_dir / "filelist.hxl"); }
+
+    std::filesystem::path m_dir;
 };
 
 TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
 {
-    AddSource("a.catalogue", "cat", 1000);
-    AddSource("drones.cos", "s", 3000);
+    AddSource("a.catalogue", 1000);
+    AddSource("drones.cos", 3000);
     const std::vector<std::string> worldsA = Worlds("alpha ", 200);
     const std::vector<std::string> worldsB = Worlds("beta ", 350);
     const std::string imageA = ListImage({{"a.catalogue", 1000}}, {{"drones.cos", 3000, worldsA}});
@@ -82,21 +119,26 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
                     ++*done;
             }
         }
-        std::uniform_int_distribution<int> delay(0, 30000);
+        std::uniform_int_distribution<int> delay(0, 5000);
         ::usleep(delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
 
+        // A fault is counted and the list put back, so the next child starts whole.
         if (!ListExists())
         {
             ++missing;
+            WriteList(imageA);
             continue;
         }
         std::string now = ReadList();
         if (now != imageA && now != imageB)
+        {
             ++torn;
+            WriteList(imageA);
+        }
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(torn, 0);
