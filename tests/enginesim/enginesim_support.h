@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace estest
@@ -26,5 +27,11 @@ struct Case
     const char* caos;
     const char* reply;
 };
+
+// Test names show the CAOS text, not the bytes of the struct.
+inline void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << '"' << c.caos << '"';
+}
 
 } // namespace estest

@@ -195,6 +195,15 @@ TEST_F(InProcess, ReplyWithoutNulIsAFailedExchange)
     EXPECT_TRUE(reply.empty());
 }
 
+// An engine that died leaves its objects behind, as a crashed engine does;
+// creating them afresh and closing them removes them.
+void RemoveLeftovers()
+{
+    Server cleaner(UniqueGame(), 64);
+    EXPECT_TRUE(cleaner.Open());
+    cleaner.Close();
+}
+
 // The engine-sim program as a child process, stdout read up to its "ready" line.
 class Child
 {
@@ -274,6 +283,7 @@ TEST(ChildProcess, ExitWhileARequestWaits)
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(conn.IsConnected());
     EXPECT_EQ(child.WaitExit(2000), 3);
+    RemoveLeftovers();
 }
 
 TEST(ChildProcess, ExitOnCommandAfterAnsweredRequests)
@@ -285,6 +295,7 @@ TEST(ChildProcess, ExitOnCommandAfterAnsweredRequests)
     ASSERT_TRUE(conn.Execute("zvsim fault \"exit\" 1", reply));
     EXPECT_FALSE(conn.Execute("outv 1", reply));
     EXPECT_EQ(child.WaitExit(2000), 3);
+    RemoveLeftovers();
 }
 
 TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
