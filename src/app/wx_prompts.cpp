@@ -12,7 +12,9 @@ int WxPrompts::Message(wxWindow* parent, const wxString& caption, const wxString
 bool WxPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)
 {
     wxDirDialog chooser(parent, message, wxEmptyString, 0);
-    if (chooser.ShowModal() == wxID_CANCEL)
+    // Anything but OK is no choice: a chooser that could not be shown must not
+    // count as an empty folder picked.
+    if (chooser.ShowModal() != wxID_OK)
         return false;
     path = chooser.GetPath();
     return true;
