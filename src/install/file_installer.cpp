@@ -2,6 +2,7 @@
 #include "install/file_list.h"
 #include "install/game_directories.h"
 #include "install/game_paths.h"
+#include "platform/file_copy.h"
 #include "platform/file_replace.h"
 #include "platform/text_bytes.h"
 
@@ -450,7 +451,9 @@ bool FileInstaller::InstallFile(const wxString& name)
         return true;
     }
     wxString target = JoinPath(folder, zv::AsciiLower(name));
-    bool copied = wxCopyFile(source, target, true);
+    // What wxCopyFile does, but the kernel copies the bytes: twenty-megabyte sounds
+    // otherwise cost twice what cp takes.
+    bool copied = zv::CopyFileReplacing(source, target);
     wxLogMessage("%s", source + " ---> " + target + (copied ? " ...successful" : " ...failed"));
     return copied;
 }
