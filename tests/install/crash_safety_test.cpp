@@ -84,47 +84,79 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
     ASSERT_NE(done, MAP_FAILED);
     *done = 0;
 
+    // A child rewrites the list, alternating between the two images, until killed.
+    auto spawn = [&]() -> pid_t {
+        pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        zvtest::ScriptedPrompts prompts;
+        FileInstaller installer(prompts);
+        installer.Scan();
+        for (long n = 0;; ++n)
+        {
+            // The rewrite a recorded world makes: keep the data section, write the scripts.
+            const std::vector<std::string>& worlds = n % 2 ? worldsA : worldsB;
+            installer.m_worldLists[0].clear();
+            for (const std::string& w : worlds)
+                installer.m_worldLists[0].Add(wxString(w));
+            wxFile list, temp;
+            if (!installer.OpenFileList(list, &temp, true))
+                ::_exit(2);
+            unsigned char four[4] = {};
+            temp.Seek(4);
+            temp.Read(four, 4);
+            temp.Seek(8 + (four[0] | four[1] << 8));
+            installer.WriteScriptSection(temp);
+            list.Close();
+            temp.Close();
+            if (installer.ReplaceFileList())
+                ++*done;
+        }
+    };
+    // Waits until the children have finished `target` rewrites in all; false after 10 s.
+    auto waitFor = [&](long target) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (*done < target)
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            ::usleep(10);
+        }
+        return true;
+    };
+    auto stop = [](pid_t child) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status);
+    };
+
+    // How long one rewrite takes here (sanitizers and disks differ a lot).
+    pid_t first = spawn();
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(waitFor(1));
+    auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor(11));
+    long rewriteMicros = std::max<long>(
+        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count() /
+               10);
+    ASSERT_TRUE(stop(first));
+    WriteList(imageA);
+
     std::mt19937 random(12345);
+    std::uniform_int_distribution<long> delay(0, rewriteMicros);
     const int kRuns = 250;
     int torn = 0, missing = 0;
     for (int run = 0; run < kRuns; ++run)
     {
-        pid_t child = ::fork();
+        long before = *done;
+        pid_t child = spawn();
         ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            zvtest::ScriptedPrompts prompts;
-            FileInstaller installer(prompts);
-            installer.Scan();
-            for (long n = 0;; ++n)
-            {
-                // The rewrite a recorded world makes: keep the data section, write the scripts.
-                const std::vector<std::string>& worlds = n % 2 ? worldsA : worldsB;
-                installer.m_worldLists[0].clear();
-                for (const std::string& w : worlds)
-                    installer.m_worldLists[0].Add(wxString(w));
-                wxFile list, temp;
-                if (!installer.OpenFileList(list, &temp, true))
-                    ::_exit(2);
-                wxFileOffset length = 0;
-                char four[4];
-                temp.Seek(4);
-                temp.Read(four, 4);
-                length = static_cast<unsigned char>(four[0]) | static_cast<unsigned char>(four[1]) << 8;
-                temp.Seek(8 + length);
-                installer.WriteScriptSection(temp);
-                list.Close();
-                temp.Close();
-                if (installer.ReplaceFileList())
-                    ++*done;
-            }
-        }
-        std::uniform_int_distribution<int> delay(0, 5000);
-        ::usleep(delay(random));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+        // Every kill meets a child at work: after a whole rewrite, somewhere in the next.
+        bool working = waitFor(before + 1);
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ASSERT_TRUE(stop(child)) << "child ended on its own";
+        ASSERT_TRUE(working) << "child never finished a rewrite";
 
         // A fault is counted and the list put back, so the next child starts whole.
         if (!ListExists())
@@ -142,9 +174,6 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(torn, 0);
-    // The kills must have met the children at work, not only before their first rewrite
-    // (a rewrite with its two flushes takes some milliseconds).
-    EXPECT_GT(*done, kRuns / 4);
     ::munmap(const_cast<long*>(done), sizeof(long));
 }
 
