@@ -215,14 +215,24 @@ TEST_F(MainWindowTest, ApplicationBuildsShowsAndEnablesTheWindow)
     delete m_frame;
     m_frame = nullptr;
 
-    ClientApp app;
-    ASSERT_TRUE(app.OnInit());
-    EXPECT_EQ(app.GetAppName(), "Zorvani");
-    EXPECT_EQ(app.GetVendorName(), "Fennwick");
+    // A second application object takes over wxTheApp while it lives; the
+    // test program's own comes back afterwards.
+    struct RestoreApp
+    {
+        wxAppConsole* const running = wxApp::GetInstance();
+        ~RestoreApp() { wxApp::SetInstance(running); }
+    } restore;
     MainFrame* shown = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* f = dynamic_cast<MainFrame*>(w))
-            shown = f;
+    {
+        ClientApp app;
+        ASSERT_TRUE(app.OnInit());
+        EXPECT_EQ(app.GetAppName(), "Zorvani");
+        EXPECT_EQ(app.GetVendorName(), "Fennwick");
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* f = dynamic_cast<MainFrame*>(w))
+                shown = f;
+    }
+    wxApp::SetInstance(restore.running);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetTitle(), "Zorvani Client");
     EXPECT_TRUE(shown->IsShown());
