@@ -200,6 +200,8 @@ struct Context
     Agent& Targ();
     // The target creature's body; throws when the target is not a creature.
     CreatureBody& TargCreature();
+    // The creature of the history with that moniker; throws when there is none.
+    Creature& KnownCreature(const std::string& moniker);
     [[noreturn]] void Fail(const std::string& message) const;
 };
 

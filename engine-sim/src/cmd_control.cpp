@@ -11,14 +11,6 @@ namespace
 
 using A = ArgType;
 
-Creature& Known(Context& ctx, const std::string& moniker)
-{
-    Creature* c = ctx.world.FindCreature(moniker);
-    if (!c)
-        ctx.Fail("Unknown moniker \"" + moniker + "\"");
-    return *c;
-}
-
 Control& Ctl(Context& ctx)
 {
     if (!ctx.control)
@@ -68,7 +60,7 @@ void RegisterControlCommands(CommandTable& t)
            }});
     t.Add({"zvsim life", false, {A::String, A::Integer}, Type::None, "sets a creature's life state (ooww)",
            [](Context& ctx, Value*, const Value* a) {
-               Creature& c = Known(ctx, a[0].s);
+               Creature& c = ctx.KnownCreature(a[0].s);
                if (a[1].i != kAlive && c.lifeState == kAlive)
                    ctx.world.Die(c); // stops the age
                c.lifeState = a[1].i;
@@ -76,13 +68,13 @@ void RegisterControlCommands(CommandTable& t)
            }});
     t.Add({"zvsim nobd", false, {A::String}, Type::None, "takes a creature's body out of the world",
            [](Context& ctx, Value*, const Value* a) {
-               ctx.world.RemoveBody(Known(ctx, a[0].s));
+               ctx.world.RemoveBody(ctx.KnownCreature(a[0].s));
                return Value();
            }});
     t.Add({"zvsim chem", false, {A::String, A::Integer, A::Float}, Type::None,
            "sets a chemical of a creature's body: moniker chemical concentration",
            [](Context& ctx, Value*, const Value* a) {
-               Creature& c = Known(ctx, a[0].s);
+               Creature& c = ctx.KnownCreature(a[0].s);
                Agent* body = ctx.world.FindAgent(c.body);
                if (!body || !body->creature)
                    ctx.Fail("Creature \"" + a[0].s + "\" has no body");
@@ -94,7 +86,7 @@ void RegisterControlCommands(CommandTable& t)
     t.Add({"zvsim evnt", false, {A::String, A::Integer, A::String}, Type::None,
            "appends a history event: moniker type user-text",
            [](Context& ctx, Value*, const Value* a) {
-               Known(ctx, a[0].s).events.push_back({a[1].i, a[2].s});
+               ctx.KnownCreature(a[0].s).events.push_back({a[1].i, a[2].s});
                return Value();
            }});
     t.Add({"zvsim tick", false, {A::Integer}, Type::None, "advances the world's time by ticks",

@@ -11,14 +11,6 @@ namespace
 
 using A = ArgType;
 
-Creature& Known(Context& ctx, const std::string& moniker)
-{
-    Creature* c = ctx.world.FindCreature(moniker);
-    if (!c)
-        ctx.Fail("Unknown moniker \"" + moniker + "\"");
-    return *c;
-}
-
 int Chemical(Context& ctx, std::int32_t n)
 {
     if (n < 0 || n > 255)
@@ -70,7 +62,7 @@ void RegisterCreatureCommands(CommandTable& t)
     t.Add({"dead", false, {}, Type::None, "kills the target creature; its body stays (life state 5)",
            [](Context& ctx, Value*, const Value*) {
                CreatureBody& b = ctx.TargCreature();
-               ctx.world.Die(Known(ctx, b.moniker));
+               ctx.world.Die(ctx.KnownCreature(b.moniker));
                return Value();
            }});
     t.Add({"hist name", true, {A::String}, Type::String, "the creature's name (\"\" for an unknown moniker)",
@@ -85,7 +77,7 @@ void RegisterCreatureCommands(CommandTable& t)
     t.Add({"hist find", true, {A::String, A::Integer, A::Integer}, Type::Integer,
            "index of the first event of a type after the given index (-1: from the start), or -1",
            [](Context& ctx, Value*, const Value* a) {
-               const Creature& c = Known(ctx, a[0].s);
+               const Creature& c = ctx.KnownCreature(a[0].s);
                for (std::size_t k = static_cast<std::size_t>(std::max(a[2].i + 1, 0)); k < c.events.size(); ++k)
                    if (c.events[k].type == a[1].i)
                        return Value::Int(static_cast<std::int32_t>(k));
@@ -94,7 +86,7 @@ void RegisterCreatureCommands(CommandTable& t)
     t.Add({"hist finr", true, {A::String, A::Integer, A::Integer}, Type::Integer,
            "index of the last event of a type before the given index (-1: from the end), or -1",
            [](Context& ctx, Value*, const Value* a) {
-               const Creature& c = Known(ctx, a[0].s);
+               const Creature& c = ctx.KnownCreature(a[0].s);
                std::int64_t k = a[2].i < 0 ? static_cast<std::int64_t>(c.events.size()) - 1 : std::int64_t(a[2].i) - 1;
                k = std::min<std::int64_t>(k, static_cast<std::int64_t>(c.events.size()) - 1);
                for (; k >= 0; --k)
@@ -104,11 +96,11 @@ void RegisterCreatureCommands(CommandTable& t)
            }});
     t.Add({"hist utxt", true, {A::String, A::Integer}, Type::String, "user text of an event",
            [](Context& ctx, Value*, const Value* a) {
-               return Value::Str(Event(ctx, Known(ctx, a[0].s), a[1].i).userText);
+               return Value::Str(Event(ctx, ctx.KnownCreature(a[0].s), a[1].i).userText);
            }});
     t.Add({"hist utxt", false, {A::String, A::Integer, A::String}, Type::None, "sets the user text of an event",
            [](Context& ctx, Value*, const Value* a) {
-               Creature& c = Known(ctx, a[0].s);
+               Creature& c = ctx.KnownCreature(a[0].s);
                const_cast<HistoryEvent&>(Event(ctx, c, a[1].i)).userText = a[2].s;
                return Value();
            }});
@@ -118,11 +110,11 @@ void RegisterCreatureCommands(CommandTable& t)
                return Value::Int(c ? static_cast<std::int32_t>(c->events.size()) : 0);
            }});
     t.Add({"hist type", true, {A::String, A::Integer}, Type::Integer, "type of an event",
-           [](Context& ctx, Value*, const Value* a) { return Value::Int(Event(ctx, Known(ctx, a[0].s), a[1].i).type); }});
+           [](Context& ctx, Value*, const Value* a) { return Value::Int(Event(ctx, ctx.KnownCreature(a[0].s), a[1].i).type); }});
     t.Add({"hist evnt", false, {A::String, A::Integer, A::String, A::String}, Type::None,
            "appends an event (moniker type related1 related2; the related monikers are not kept)",
            [](Context& ctx, Value*, const Value* a) {
-               Known(ctx, a[0].s).events.push_back({a[1].i, ""});
+               ctx.KnownCreature(a[0].s).events.push_back({a[1].i, ""});
                return Value();
            }});
 }

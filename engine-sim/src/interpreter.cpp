@@ -25,6 +25,14 @@ CreatureBody& Context::TargCreature()
     return *a.creature;
 }
 
+Creature& Context::KnownCreature(const std::string& moniker)
+{
+    Creature* c = world.FindCreature(moniker);
+    if (!c)
+        Fail("Unknown moniker \"" + moniker + "\"");
+    return *c;
+}
+
 namespace
 {
 

@@ -1,6 +1,7 @@
 #include "enginesim/server.h"
 
 #include "platform/engine_ipc.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,16 +13,12 @@ namespace enginesim
 
 std::uint32_t ReadField(const unsigned char* b, std::size_t off)
 {
-    return static_cast<std::uint32_t>(b[off]) | static_cast<std::uint32_t>(b[off + 1]) << 8 |
-           static_cast<std::uint32_t>(b[off + 2]) << 16 | static_cast<std::uint32_t>(b[off + 3]) << 24;
+    return zv::ReadLE32(b + off);
 }
 
 void WriteField(unsigned char* b, std::size_t off, std::uint32_t v)
 {
-    b[off] = static_cast<unsigned char>(v);
-    b[off + 1] = static_cast<unsigned char>(v >> 8);
-    b[off + 2] = static_cast<unsigned char>(v >> 16);
-    b[off + 3] = static_cast<unsigned char>(v >> 24);
+    zv::WriteLE32(b + off, v);
 }
 
 Server::Server(std::string gameName, std::uint32_t capacity, Faults faults)

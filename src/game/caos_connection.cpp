@@ -1,6 +1,7 @@
 #include "game/caos_connection.h"
 
 #include "platform/engine_ipc.h"
+#include "platform/little_endian.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
@@ -14,20 +15,6 @@ constexpr std::size_t kHeaderSize = 24;
 constexpr unsigned kMutexTimeoutMs = 500;
 const char kCommandPrefix[] = "execute\n"; // eight bytes, no NUL sent
 constexpr std::size_t kPrefixLength = 8;
-
-std::uint32_t ReadU32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void WriteU32(unsigned char* p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 } // namespace
 
@@ -96,7 +83,7 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
     const std::string bytes = zv::ToBytes(text);
     // The engine's capacity is believed only as far as the mapping reaches.
     const std::uint64_t mapped = m_viewSize - kHeaderSize;
-    const std::uint64_t capacity = std::min<std::uint64_t>(ReadU32(m_view + 16), mapped);
+    const std::uint64_t capacity = std::min<std::uint64_t>(zv::ReadLE32(m_view + 16), mapped);
     if (static_cast<std::uint64_t>(bytes.size()) + 9 > capacity ||
         std::memcmp(m_view, "c2e@", 4) != 0)
     {
@@ -130,12 +117,12 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
         m_data[kPrefixLength + bytes.size()] = '\0';
         length = bytes.size() + 9;
     }
-    WriteU32(m_view + 12, static_cast<std::uint32_t>(length));
+    zv::WriteLE32(m_view + 12, static_cast<std::uint32_t>(length));
 
     zv::ipc::ResetEvent(m_resultEvent);
     zv::ipc::SetEvent(m_requestEvent);
 
-    zv::ipc::Object* process = zv::ipc::OpenProcess(ReadU32(m_view + 4));
+    zv::ipc::Object* process = zv::ipc::OpenProcess(zv::ReadLE32(m_view + 4));
     const zv::ipc::ReplyWait outcome = zv::ipc::WaitEventOrProcessEnd(m_resultEvent, process);
     zv::ipc::Close(process);
     if (outcome != zv::ipc::ReplyWait::Signalled)

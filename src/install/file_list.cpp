@@ -1,5 +1,7 @@
 #include "install/file_list.h"
 
+#include "platform/little_endian.h"
+
 #include <cstring>
 
 namespace filelist
@@ -9,9 +11,7 @@ bool ByteReader::ReadInt32(std::int32_t& value)
 {
     if (Remaining() < 4)
         return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_data + m_pos);
-    std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                      std::uint32_t(p[3]) << 24;
+    const std::uint32_t u = zv::ReadLE32(reinterpret_cast<const unsigned char*>(m_data + m_pos));
     std::memcpy(&value, &u, 4);
     m_pos += 4;
     return true;
@@ -67,8 +67,9 @@ void ByteWriter::WriteInt32(std::int32_t value)
 {
     std::uint32_t u;
     std::memcpy(&u, &value, 4);
-    char b[4] = {char(u & 0xff), char(u >> 8 & 0xff), char(u >> 16 & 0xff), char(u >> 24 & 0xff)};
-    m_bytes.append(b, 4);
+    unsigned char b[4];
+    zv::WriteLE32(b, u);
+    m_bytes.append(reinterpret_cast<const char*>(b), 4);
 }
 
 void ByteWriter::WriteString(const std::string& value)
