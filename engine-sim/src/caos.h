@@ -51,7 +51,7 @@ constexpr int kMaxArgs = 8;
 using CommandFn = Value (*)(Context& ctx, Value* var, const Value* args);
 
 // One command or rvalue, described next to its code; the README's table comes from these.
-struct CommandSpec
+struct CommandDef
 {
     std::string name; // lower case; two words for "hist name", "new: simp", "zvsim tick"
     bool rvalue = false;
@@ -64,17 +64,17 @@ struct CommandSpec
 class CommandTable
 {
 public:
-    void Add(CommandSpec spec);
-    const CommandSpec* Find(const std::string& name, bool rvalue) const;
+    void Add(CommandDef def);
+    const CommandDef* Find(const std::string& name, bool rvalue) const;
     // First words that need a second one ("hist", "new:", "zvsim").
     bool IsNamespace(const std::string& word) const { return m_namespaces.count(word) != 0; }
-    const std::vector<const CommandSpec*>& All() const { return m_all; }
+    const std::vector<const CommandDef*>& All() const { return m_all; }
 
 private:
-    std::unordered_map<std::string, CommandSpec> m_commands;
-    std::unordered_map<std::string, CommandSpec> m_rvalues;
+    std::unordered_map<std::string, CommandDef> m_commands;
+    std::unordered_map<std::string, CommandDef> m_rvalues;
     std::unordered_map<std::string, int> m_namespaces;
-    std::vector<const CommandSpec*> m_all;
+    std::vector<const CommandDef*> m_all;
 };
 
 // The one table of every command the stand-in knows.
@@ -103,7 +103,7 @@ struct Expr
     Type type = Type::Unknown;
     Value literal;
     int index = 0;                    // va/ov number
-    const CommandSpec* spec = nullptr; // Call
+    const CommandDef* def = nullptr; // Call
     std::vector<Expr> args;           // Call arguments; Game: the name
     int word = 0;
 };
@@ -151,7 +151,7 @@ struct Stmt
         Enum
     };
     Kind kind = Kind::Call;
-    const CommandSpec* spec = nullptr;
+    const CommandDef* def = nullptr;
     std::vector<Expr> args; // Call arguments; Reps: count; Enum: family genus species
     std::vector<std::pair<Condition, Block>> branches; // doif and each elif
     Block elseBlock;

@@ -3,19 +3,19 @@
 namespace enginesim
 {
 
-void CommandTable::Add(CommandSpec spec)
+void CommandTable::Add(CommandDef def)
 {
-    auto space = spec.name.find(' ');
+    auto space = def.name.find(' ');
     if (space != std::string::npos)
-        m_namespaces[spec.name.substr(0, space)] = 1;
-    auto& map = spec.rvalue ? m_rvalues : m_commands;
-    std::string key = spec.name;
-    auto [it, inserted] = map.insert_or_assign(key, std::move(spec));
+        m_namespaces[def.name.substr(0, space)] = 1;
+    auto& map = def.rvalue ? m_rvalues : m_commands;
+    std::string key = def.name;
+    auto [it, inserted] = map.insert_or_assign(key, std::move(def));
     (void)inserted;
     m_all.push_back(&it->second);
 }
 
-const CommandSpec* CommandTable::Find(const std::string& name, bool rvalue) const
+const CommandDef* CommandTable::Find(const std::string& name, bool rvalue) const
 {
     const auto& map = rvalue ? m_rvalues : m_commands;
     auto it = map.find(name);

@@ -168,7 +168,7 @@ std::string Engine::CommandTableMarkdown()
     static const char* typeNames[] = {"", "integer", "float", "string", "agent", "any"};
     std::ostringstream out;
     out << "| word | kind | arguments | what it does |\n|---|---|---|---|\n";
-    for (const CommandSpec* s : Commands().All())
+    for (const CommandDef* s : Commands().All())
     {
         out << "| `" << s->name << "` | " << (s->rvalue ? std::string(typeNames[static_cast<int>(s->result)]) : "command")
             << " | ";

@@ -102,26 +102,26 @@ void Coerce(Value& v, ArgType want, Context& ctx)
     }
 }
 
-Value Call(const CommandSpec& spec, const std::vector<Expr>& argExprs, int word, Context& ctx)
+Value Call(const CommandDef& def, const std::vector<Expr>& argExprs, int word, Context& ctx)
 {
     std::array<Value, kMaxArgs> args;
     Value* var = nullptr;
     const std::size_t n = argExprs.size();
     for (std::size_t k = 0; k < n; ++k)
     {
-        if (spec.args[k] == ArgType::Variable)
+        if (def.args[k] == ArgType::Variable)
         {
             var = &Reference(argExprs[k], ctx);
             continue;
         }
         args[k] = Evaluate(argExprs[k], ctx);
-        ctx.command = spec.name.c_str();
+        ctx.command = def.name.c_str();
         ctx.word = argExprs[k].word;
-        Coerce(args[k], spec.args[k], ctx);
+        Coerce(args[k], def.args[k], ctx);
     }
-    ctx.command = spec.name.c_str();
+    ctx.command = def.name.c_str();
     ctx.word = word;
-    return spec.fn(ctx, var, args.data());
+    return def.fn(ctx, var, args.data());
 }
 
 Value Evaluate(const Expr& e, Context& ctx)
@@ -136,7 +136,7 @@ Value Evaluate(const Expr& e, Context& ctx)
     case Expr::Kind::Game:
         return Reference(e, ctx);
     case Expr::Kind::Call:
-        return Call(*e.spec, e.args, e.word, ctx);
+        return Call(*e.def, e.args, e.word, ctx);
     }
     return Value();
 }
@@ -220,7 +220,7 @@ void RunStmt(const Stmt& s, Context& ctx)
     switch (s.kind)
     {
     case Stmt::Kind::Call:
-        Call(*s.spec, s.args, s.word, ctx);
+        Call(*s.def, s.args, s.word, ctx);
         return;
     case Stmt::Kind::Doif:
         for (const auto& [cond, block] : s.branches)

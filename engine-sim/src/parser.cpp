@@ -202,27 +202,27 @@ private:
             throw CaosError("\"" + t.text + "\" at word " + std::to_string(t.index) + " closes no open block");
 
         s.kind = Stmt::Kind::Call;
-        s.spec = Lookup(t, false);
-        ParseArgs(*s.spec, s.args);
+        s.def = Lookup(t, false);
+        ParseArgs(*s.def, s.args);
         return s;
     }
 
-    const CommandSpec* Lookup(const Token& t, bool rvalue)
+    const CommandDef* Lookup(const Token& t, bool rvalue)
     {
         std::string name = t.lower;
         const CommandTable& table = Commands();
         if (table.IsNamespace(name) && !AtEnd() && Peek().kind == Token::Kind::Word)
         {
             std::string two = name + " " + Peek().lower;
-            if (const CommandSpec* spec = table.Find(two, rvalue))
+            if (const CommandDef* def = table.Find(two, rvalue))
             {
                 ++m_pos;
-                return spec;
+                return def;
             }
             name = two;
         }
-        if (const CommandSpec* spec = table.Find(name, rvalue))
-            return spec;
+        if (const CommandDef* def = table.Find(name, rvalue))
+            return def;
         // Name the other kind when it exists: a command where a value belongs and back.
         if (table.Find(name, !rvalue))
             throw CaosError("\"" + name + "\" at word " + std::to_string(t.index) +
@@ -230,11 +230,11 @@ private:
         throw CaosError("Unknown command \"" + name + "\" at word " + std::to_string(t.index));
     }
 
-    void ParseArgs(const CommandSpec& spec, std::vector<Expr>& args)
+    void ParseArgs(const CommandDef& def, std::vector<Expr>& args)
     {
-        args.reserve(spec.args.size());
-        for (ArgType a : spec.args)
-            args.push_back(ParseArg(a, spec.name));
+        args.reserve(def.args.size());
+        for (ArgType a : def.args)
+            args.push_back(ParseArg(a, def.name));
     }
 
     Expr ParseArg(ArgType want, const std::string& owner)
@@ -296,9 +296,9 @@ private:
         }
         (void)owner;
         e.kind = Expr::Kind::Call;
-        e.spec = Lookup(t, true);
-        e.type = e.spec->result;
-        ParseArgs(*e.spec, e.args);
+        e.def = Lookup(t, true);
+        e.type = e.def->result;
+        ParseArgs(*e.def, e.args);
         return e;
     }
 
