@@ -84,9 +84,16 @@ void BM_BarePingPong(benchmark::State& state)
         zv::ipc::Object* result = zv::ipc::CreateNamedEvent(name + "_result", true);
         if (!mutex || !request || !result)
             _exit(1);
-        for (;;)
-            if (zv::ipc::WaitEvent(request, -1))
+        // Stopped by SIGTERM: leave no objects behind.
+        static volatile std::sig_atomic_t stop = 0;
+        std::signal(SIGTERM, [](int) { stop = 1; });
+        while (!stop)
+            if (zv::ipc::WaitEvent(request, 100))
                 zv::ipc::SetEvent(result);
+        zv::ipc::Close(result);
+        zv::ipc::Close(request);
+        zv::ipc::Close(mutex);
+        _exit(0);
     }
     zv::ipc::Object* mutex = nullptr;
     while (!(mutex = zv::ipc::OpenNamedMutex(name + "_mutex")))
