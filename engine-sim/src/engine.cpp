@@ -87,7 +87,7 @@ Reply Engine::Execute(const std::string& caos)
 {
     Request r;
     r.text = caos;
-    r.length = static_cast<std::uint32_t>(caos.size() + 9);
+    r.length = static_cast<std::uint32_t>(caos.size() + zv::block::kRequestOverhead);
     return Execute(r);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/engine_ipc.h"
 #include "platform/little_endian.h"
+#include "platform/shared_block.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,12 +56,12 @@ bool Server::Open()
 void Server::WriteHeader()
 {
     unsigned char* b = block();
-    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : "c2e@", 4);
+    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : zv::block::kMagic, zv::block::kMagicSize);
     WriteField(b, kPidOffset, zv::ipc::CurrentProcessId());
     WriteField(b, kErrorOffset, 0);
     WriteField(b, kLengthOffset, 0);
     WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
-    WriteField(b, 20, 0);
+    WriteField(b, zv::block::kReservedOffset, 0);
 }
 
 void Server::Close()
@@ -91,19 +92,10 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
     Request req;
     req.length = ReadField(b, kLengthOffset);
     const char* data = reinterpret_cast<const char*>(b + kHeaderSize);
-    std::size_t n = std::min<std::size_t>(req.length, area);
-    // The length counts the terminating NUL.
-    if (n > 0 && data[n - 1] == '\0')
-        --n;
-    std::string raw(data, n);
-    static const char kPrefix[] = "execute\n";
-    if (raw.compare(0, 8, kPrefix) == 0)
-        req.text = raw.substr(8);
-    else
-    {
-        req.scriptForm = true;
-        req.text = raw;
-    }
+    zv::block::DecodedRequest decoded = zv::block::DecodeRequest(
+        reinterpret_cast<const unsigned char*>(data), std::min<std::size_t>(req.length, area));
+    req.scriptForm = decoded.scriptForm;
+    req.text = std::move(decoded.text);
 
     Reply reply = handler(req);
     if (m_faults.replyDelayMs > 0)
@@ -158,7 +150,7 @@ void Server::RewriteHeader()
     if (!IsOpen())
         return;
     unsigned char* b = block();
-    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : "c2e@", 4);
+    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : zv::block::kMagic, zv::block::kMagicSize);
     WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
 }
 

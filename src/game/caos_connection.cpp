@@ -2,6 +2,7 @@
 
 #include "platform/engine_ipc.h"
 #include "platform/little_endian.h"
+#include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
@@ -11,10 +12,8 @@
 namespace
 {
 
-constexpr std::size_t kHeaderSize = 24;
+namespace block = zv::block;
 constexpr unsigned kMutexTimeoutMs = 500;
-const char kCommandPrefix[] = "execute\n"; // eight bytes, no NUL sent
-constexpr std::size_t kPrefixLength = 8;
 
 } // namespace
 
@@ -46,12 +45,12 @@ bool CaosConnection::Connect()
         return false;
     }
     m_view = static_cast<unsigned char*>(zv::ipc::MapView(m_mapping, &m_viewSize));
-    if (!m_view || m_viewSize < kHeaderSize)
+    if (!m_view || m_viewSize < block::kHeaderSize)
     {
         Disconnect();
         return false;
     }
-    m_data = m_view + kHeaderSize;
+    m_data = m_view + block::kHeaderSize;
     m_connected = true;
     return true;
 }
@@ -82,10 +81,10 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
 
     const std::string bytes = zv::ToBytes(text);
     // The engine's capacity is believed only as far as the mapping reaches.
-    const std::uint64_t mapped = m_viewSize - kHeaderSize;
-    const std::uint64_t capacity = std::min<std::uint64_t>(zv::ReadLE32(m_view + 16), mapped);
-    if (static_cast<std::uint64_t>(bytes.size()) + 9 > capacity ||
-        std::memcmp(m_view, "c2e@", 4) != 0)
+    const std::uint64_t mapped = m_viewSize - block::kHeaderSize;
+    const std::uint64_t capacity =
+        std::min<std::uint64_t>(zv::ReadLE32(m_view + block::kCapacityOffset), mapped);
+    if (!block::FitsCapacity(bytes.size(), capacity) || !block::HasMagic(m_view))
     {
         Disconnect();
         return false;
@@ -102,27 +101,14 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
         return false;
     }
 
-    const bool scriptForm = bytes.compare(0, 4, "scrp") == 0;
-    std::size_t length;
-    if (scriptForm)
-    {
-        std::memcpy(m_data, bytes.data(), bytes.size());
-        m_data[bytes.size()] = '\0';
-        length = bytes.size() + 1;
-    }
-    else
-    {
-        std::memcpy(m_data, kCommandPrefix, kPrefixLength);
-        std::memcpy(m_data + kPrefixLength, bytes.data(), bytes.size());
-        m_data[kPrefixLength + bytes.size()] = '\0';
-        length = bytes.size() + 9;
-    }
-    zv::WriteLE32(m_view + 12, static_cast<std::uint32_t>(length));
+    const std::string request = block::RequestBytes(bytes);
+    std::memcpy(m_data, request.data(), request.size());
+    zv::WriteLE32(m_view + block::kLengthOffset, static_cast<std::uint32_t>(request.size()));
 
     zv::ipc::ResetEvent(m_resultEvent);
     zv::ipc::SetEvent(m_requestEvent);
 
-    zv::ipc::Object* process = zv::ipc::OpenProcess(zv::ReadLE32(m_view + 4));
+    zv::ipc::Object* process = zv::ipc::OpenProcess(zv::ReadLE32(m_view + block::kPidOffset));
     const zv::ipc::ReplyWait outcome = zv::ipc::WaitEventOrProcessEnd(m_resultEvent, process);
     zv::ipc::Close(process);
     if (outcome != zv::ipc::ReplyWait::Signalled)

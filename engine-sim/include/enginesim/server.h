@@ -4,6 +4,8 @@
 // tests of the transport alone.
 #pragma once
 
+#include "platform/shared_block.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,13 +20,13 @@ struct Object;
 namespace enginesim
 {
 
-// Offsets of the shared block's header fields.
-constexpr std::size_t kMagicOffset = 0;
-constexpr std::size_t kPidOffset = 4;
-constexpr std::size_t kErrorOffset = 8;
-constexpr std::size_t kLengthOffset = 12;
-constexpr std::size_t kCapacityOffset = 16;
-constexpr std::size_t kHeaderSize = 24;
+// The shared block's header fields, named as the stand-in uses them.
+constexpr std::size_t kMagicOffset = zv::block::kMagicOffset;
+constexpr std::size_t kPidOffset = zv::block::kPidOffset;
+constexpr std::size_t kErrorOffset = zv::block::kResultOffset;
+constexpr std::size_t kLengthOffset = zv::block::kLengthOffset;
+constexpr std::size_t kCapacityOffset = zv::block::kCapacityOffset;
+constexpr std::size_t kHeaderSize = zv::block::kHeaderSize;
 
 struct Request
 {
