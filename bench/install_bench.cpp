@@ -3,6 +3,7 @@
 // The files live in a temporary folder ($TMPDIR or /tmp), never in the tree.
 #include "install/file_installer.h"
 #include "install/game_paths.h"
+#include "support/child_process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -115,14 +117,16 @@ BENCHMARK(BM_InstallFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Itera
 void BM_CpFresh(benchmark::State& state)
 {
     Workspace& ws = BigSource();
-    std::string command = "cp -- '" + (ws.root / "client" / "files").string() + "'/* '" +
-                          (ws.root / "game" / "Images").string() + "'/";
+    std::vector<std::string> command = {"/bin/cp", "--"};
+    for (const auto& entry : std::filesystem::directory_iterator(ws.root / "client" / "files"))
+        command.push_back(entry.path().string());
+    command.push_back((ws.root / "game" / "Images").string() + "/");
     for (auto _ : state)
     {
         state.PauseTiming();
         FreshGame(ws.root / "game");
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        if (zvtest::Run(command).status != 0)
             state.SkipWithError("cp failed");
     }
 }

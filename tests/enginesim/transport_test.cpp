@@ -6,10 +6,10 @@
 #include "enginesim/server.h"
 #include "game/caos_connection.h"
 #include "platform/text_bytes.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,11 +17,6 @@
 
 #include <wx/arrstr.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using enginesim::Engine;
 using enginesim::Faults;
@@ -204,71 +199,23 @@ void RemoveLeftovers()
     cleaner.Close();
 }
 
-// The engine-sim program as a child process, stdout read up to its "ready" line.
+// The engine-sim program as a child process, started up to its "ready" line.
 class Child
 {
 public:
     bool Start(const std::vector<std::string>& args)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> all = {ENGINE_SIM_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&m_pid, ENGINE_SIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0)
-        {
-            close(fds[0]);
-            return false;
-        }
-        std::string line;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(fds[0]);
-        return line == "ready";
+        zvtest::ChildOptions options;
+        options.args = {ENGINE_SIM_PATH};
+        options.args.insert(options.args.end(), args.begin(), args.end());
+        return m_process.Start(options) && m_process.WaitForLine("ready");
     }
     // The exit status once the child has ended, -1 if it did not end within ms.
-    int WaitExit(int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 10)
-        {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-            {
-                m_pid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-    void Signal(int sig)
-    {
-        if (m_pid > 0)
-            kill(m_pid, sig);
-    }
-    ~Child()
-    {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
+    int WaitExit(int ms) { return m_process.WaitFor(ms); }
+    void Terminate() { m_process.Terminate(); }
 
 private:
-    pid_t m_pid = 0;
+    zvtest::ChildProcess m_process;
 };
 
 TEST(ChildProcess, ExitWhileARequestWaits)
@@ -315,7 +262,7 @@ TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
     ASSERT_TRUE(conn.Execute("bogus", reply));
     conn.Disconnect();
 
-    child.Signal(SIGTERM);
+    child.Terminate();
     EXPECT_EQ(child.WaitExit(3000), 0);
     EXPECT_FALSE(conn.Connect());
 

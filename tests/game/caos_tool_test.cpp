@@ -1,14 +1,13 @@
 // The caos command-line tool against an in-process engine.
 #include "enginesim/server.h"
 #include "support/ipc_namespace.h"
-#include "support/temp_dir.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <sys/wait.h>
+#include <vector>
 
 namespace
 {
@@ -16,28 +15,16 @@ namespace
 using enginesim::Reply;
 using enginesim::Request;
 
-struct ToolRun
-{
-    int status;
-    std::string out, err;
-};
-
 class CaosTool : public ::testing::Test
 {
 protected:
     void SetUp() override { zvtest::UseOwnIpcNamespace(); }
 
-    // Runs the tool through the shell with the given arguments and input bytes.
-    ToolRun Caos(const std::string& args, const std::string& input = "")
+    // Runs the tool with the given arguments and input bytes.
+    zvtest::RunResult Caos(std::vector<std::string> args, const std::string& input = "")
     {
-        const auto in = m_dir.Write("in", input);
-        const std::string out = (m_dir.path() / "out").string();
-        const std::string err = (m_dir.path() / "err").string();
-        const std::string command =
-            std::string("'") + CAOS_TOOL_PATH + "' " + args + " <'" + in.string() + "' >'" + out + "' 2>'" + err + "'";
-        const int rc = std::system(command.c_str());
-        return ToolRun{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, zvtest::TempDir::Read(out),
-                   zvtest::TempDir::Read(err)};
+        args.insert(args.begin(), CAOS_TOOL_PATH);
+        return zvtest::Run(args, input);
     }
 
     void StartEngine(const char* game = "Docking Station")
@@ -52,7 +39,6 @@ protected:
         });
     }
 
-    zvtest::TempDir m_dir;
     std::unique_ptr<enginesim::Server> m_server;
     Request m_last;
 };
@@ -60,18 +46,18 @@ protected:
 TEST_F(CaosTool, PrintsTheReplyBytesUnchanged)
 {
     StartEngine();
-    ToolRun r = Caos("'outs wnam'");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Gr\xfc" "ne Welt");
+    zvtest::RunResult r = Caos({"outs wnam"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, "Gr\xfc" "ne Welt");
 }
 
 TEST_F(CaosTool, ReadsAWholeScriptRequestFromStandardInput)
 {
     StartEngine();
     const std::string request = "scrp 2 13 31001 9\n setv game \"x\" 1 ";
-    ToolRun r = Caos("", request);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "OK");
+    zvtest::RunResult r = Caos({}, request);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, "OK");
     EXPECT_TRUE(m_last.scriptForm);
     EXPECT_EQ(m_last.text, request);
 }
@@ -79,31 +65,31 @@ TEST_F(CaosTool, ReadsAWholeScriptRequestFromStandardInput)
 TEST_F(CaosTool, AnEngineErrorIsStillAnAnswer)
 {
     StartEngine();
-    ToolRun r = Caos("bad");
+    zvtest::RunResult r = Caos({"bad"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "echo:bad");
+    EXPECT_EQ(r.output, "echo:bad");
 }
 
 TEST_F(CaosTool, GameOptionNamesAnotherEngine)
 {
     StartEngine("Other Game");
-    EXPECT_EQ(Caos("'outv 1'").status, 1);
-    ToolRun r = Caos("--game 'Other Game' 'outv 1'");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "echo:outv 1");
+    EXPECT_EQ(Caos({"outv 1"}).status, 1);
+    zvtest::RunResult r = Caos({"--game", "Other Game", "outv 1"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, "echo:outv 1");
 }
 
 TEST_F(CaosTool, FailuresAndBadUsage)
 {
-    ToolRun notRunning = Caos("'outv 1'");
+    zvtest::RunResult notRunning = Caos({"outv 1"});
     EXPECT_EQ(notRunning.status, 1);
-    EXPECT_TRUE(notRunning.out.empty());
-    EXPECT_NE(notRunning.err.find("not running"), std::string::npos) << notRunning.err;
-    EXPECT_EQ(std::count(notRunning.err.begin(), notRunning.err.end(), '\n'), 1);
+    EXPECT_TRUE(notRunning.output.empty());
+    EXPECT_NE(notRunning.errors.find("not running"), std::string::npos) << notRunning.errors;
+    EXPECT_EQ(std::count(notRunning.errors.begin(), notRunning.errors.end(), '\n'), 1);
 
-    EXPECT_EQ(Caos("--game").status, 2);
-    EXPECT_EQ(Caos("--frobnicate 'outv 1'").status, 2);
-    EXPECT_EQ(Caos("'outv 1' 'outv 2'").status, 2);
+    EXPECT_EQ(Caos({"--game"}).status, 2);
+    EXPECT_EQ(Caos({"--frobnicate", "outv 1"}).status, 2);
+    EXPECT_EQ(Caos({"outv 1", "outv 2"}).status, 2);
 }
 
 } // namespace

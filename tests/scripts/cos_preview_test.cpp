@@ -1,18 +1,14 @@
 #include "platform/text_bytes.h"
 #include "scripts/cos_preview.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace
 {
@@ -98,7 +94,7 @@ TEST(CosPreviewText, LabelsGiveByteCountsAndContentIsRaw)
               "request 1, 25 bytes:\nscrp 1 2 3 4\n outs \"\xE9\r\n\" \n");
 }
 
-// Runs the built tool in the temporary folder; stdout and stderr land in files of the temporary folder.
+// Runs the built tool in the temporary folder and keeps what it wrote.
 class CosPreviewTool : public testing::Test
 {
 protected:
@@ -112,18 +108,17 @@ protected:
     int Run(const std::vector<string>& args)
     {
 #ifdef ZV_COS_PREVIEW_PATH
-        string command = "cd \"" + m_dir.str() + "\" && \"" ZV_COS_PREVIEW_PATH "\"";
-        for (const string& a : args)
-            command += " \"" + a + "\"";
-        command += " > \"" + (m_dir.path() / "out").string() + "\" 2> \"" + (m_dir.path() / "err").string() + "\"";
-        const int status = std::system(command.c_str());
-        m_out = zvtest::TempDir::Read(m_dir.path() / "out");
-        m_err = zvtest::TempDir::Read(m_dir.path() / "err");
-#ifdef _WIN32
+        zvtest::ChildOptions options;
+        options.args = {ZV_COS_PREVIEW_PATH};
+        options.args.insert(options.args.end(), args.begin(), args.end());
+        options.workingDirectory = m_dir.str();
+        zvtest::ChildProcess tool;
+        if (!tool.Start(options))
+            return -1;
+        const int status = tool.Wait();
+        m_out = tool.Output();
+        m_err = tool.Errors();
         return status;
-#else
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
 #else
         (void)args;
         return -1;
