@@ -4,6 +4,7 @@
 #include "game/game_link.h"
 #include "platform/engine_ipc.h"
 #include "platform/text_bytes.h"
+#include "support/captured_log.h"
 #include "support/ipc_namespace.h"
 
 #include <gtest/gtest.h>
@@ -317,16 +318,7 @@ TEST_F(EngineFixture, EngineErrorTextIsAnOrdinaryReply)
 
 TEST(CaosConnectionState, NeverOpenedIsHarmlessAndEmptyNameIsLogged)
 {
-    struct Capture : wxLog
-    {
-        std::vector<wxString> lines;
-        void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-        {
-            lines.push_back(msg);
-        }
-    };
-    Capture* capture = new Capture;
-    wxLog* old = wxLog::SetActiveTarget(capture);
+    zvtest::CapturedLog capture;
     {
         CaosConnection unnamed("");
         unnamed.Disconnect();
@@ -336,10 +328,8 @@ TEST(CaosConnectionState, NeverOpenedIsHarmlessAndEmptyNameIsLogged)
         EXPECT_TRUE(reply.empty());
     }
     wxLog::FlushActive();
-    wxLog::SetActiveTarget(old);
-    ASSERT_EQ(capture->lines.size(), 2u);
-    EXPECT_EQ(capture->lines[0], "Uoh, something wicked happened: No gamename");
-    delete capture;
+    ASSERT_EQ(capture.lines.size(), 2u);
+    EXPECT_EQ(capture.lines[0], "Uoh, something wicked happened: No gamename");
 }
 
 // --- engine process killed while the reply is awaited ---------------------------

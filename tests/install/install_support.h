@@ -5,6 +5,7 @@
 #include "install/file_installer.h"
 #include "install/game_paths.h"
 #include "install/prompts.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
@@ -39,22 +40,7 @@ public:
     std::deque<std::optional<wxString>> folders;   // cancelled when empty or nullopt
 };
 
-// Collects logged lines while it lives.
-class CapturedLog : public wxLog
-{
-public:
-    CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
-
-    std::vector<wxString> lines;
-
-protected:
-    // The record, not the text: the text carries a time stamp.
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override { lines.push_back(msg); }
-
-private:
-    wxLog* m_previous;
-};
+using zvtest::CapturedLog;
 
 // The bytes of a file list, built from the format table without the code under test.
 struct ListData
