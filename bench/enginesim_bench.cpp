@@ -1,5 +1,6 @@
 // The drone query against a large history: 10,000 monikers, 1,000 of them drones.
 #include "enginesim/engine.h"
+#include "game/caos_texts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,14 +10,7 @@
 namespace
 {
 
-const std::string kDroneQuery =
-    "setv va10 0 setv va11 0 sets va30 hist next \"\" loop setv va40 0 setv va00 ooww va30 seta va31 mtoc va30 "
-    "doif va31 ne null targ va31 doif chem 185 gt 0 outs hist name va30 outs \";\" outv tage outs \";\" "
-    "setv va21 hist find va30 332 -1 doif va21 ne -1 outs hist utxt va30 va21 else outv -1 endi outs \";\""
-    "doif va00 eq 3 addv va11 1 endi setv va40 1 elif va00 eq 3 addv va10 1 endi else outs hist name va30 "
-    "outs \";\" outv -1 outs \";\" outv -1 outs \";\" setv va40 1 endi doif va40 eq 1 outv va00 outs \":\" "
-    "setv va20 hist coun va30 subv va20 1 outv hist type va30 va20 outs \";\" outs va30 outs \";\" endi "
-    "sets va30 hist next va30 untl va30 eq \"\" outs wnam outs \";\" outv va11 outs \";\" outv va10 outs \";\" ";
+const std::string kDroneQuery{zv::caos::kDroneQuery};
 
 void BuildHistory(enginesim::World& w)
 {

@@ -1,5 +1,6 @@
 #include "game/caos_connection.h"
 
+#include "game/caos_texts.h"
 #include "platform/engine_ipc.h"
 #include "platform/little_endian.h"
 #include "platform/shared_block.h"
@@ -135,6 +136,6 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
 
 bool CaosConnection::IsWorldLoaded(wxString& worldName)
 {
-    const bool answered = Execute("outs wnam", worldName);
+    const bool answered = Execute(zv::FromBytes(zv::caos::kWorldName), worldName);
     return answered && !worldName.empty() && !zv::AsciiEqualNoCase(worldName, "Startup");
 }

@@ -1,5 +1,8 @@
 #include "game/game_link.h"
 
+#include "game/caos_texts.h"
+#include "platform/text_bytes.h"
+
 const char kGameName[] = "Docking Station";
 
 GameLink::GameLink() : m_connection(new CaosConnection(kGameName))
@@ -14,6 +17,6 @@ GameLink::~GameLink()
 bool GameLink::IsAssimilated()
 {
     wxString reply;
-    const bool answered = m_connection->Execute("outv game \"zorvani_assimilated\"", reply);
+    const bool answered = m_connection->Execute(zv::FromBytes(zv::caos::kMarkQuery), reply);
     return !(answered && reply == "0");
 }

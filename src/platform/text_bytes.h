@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <wx/string.h>
 
 namespace zv
@@ -15,7 +16,7 @@ std::string ToBytes(const wxString& text);
 
 // Byte n becomes character n.
 wxString FromBytes(const char* data, std::size_t size);
-inline wxString FromBytes(const std::string& bytes)
+inline wxString FromBytes(std::string_view bytes)
 {
     return FromBytes(bytes.data(), bytes.size());
 }

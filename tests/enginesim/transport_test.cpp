@@ -98,7 +98,7 @@ TEST_F(InProcess, MonikerFromTheDroneReportGoesBackAsTheSameBytes)
     EXPECT_EQ(zv::ToBytes(moniker), "m\xE9-\x80");
     EXPECT_EQ(zv::ToBytes(fields[0]), "\xC6rin");
     wxString reply;
-    ASSERT_TRUE(m_conn->Execute("targ mtoc \"" + moniker + "\" doif chem 215 gt 0 outv 1 else outv 0 endi", reply));
+    ASSERT_TRUE(m_conn->Execute(zv::FromBytes(zv::caos::VirusTest(zv::ToBytes(moniker))), reply));
     EXPECT_EQ(reply, "1");
 }
 

@@ -96,29 +96,19 @@ TEST(DroneQuery, OnlyCreaturesWithoutDronesGiveTheTrailerAlone)
     EXPECT_EQ(engine.Execute(estest::kDroneQuery).text, "Plain;0;2;");
 }
 
-std::string VirusTest(const std::string& moniker)
-{
-    return "targ mtoc \"" + moniker + "\" doif chem 215 gt 0 outv 1 else outv 0 endi";
-}
-
-std::string Kill(const std::string& moniker)
-{
-    return "seta va00 mtoc \"" + moniker + "\" doif va00 eq null outv 2 else targ va00 dead outv 1 endi";
-}
-
 TEST_F(ShipTest, VirusTestTellsInfectedFromHealthy)
 {
-    EXPECT_EQ(Run(VirusTest("drone-b")), "1");
-    EXPECT_EQ(Run(VirusTest("drone-a")), "0");
+    EXPECT_EQ(Run(zv::caos::VirusTest("drone-b")), "1");
+    EXPECT_EQ(Run(zv::caos::VirusTest("drone-a")), "0");
     Run("zvsim chem \"drone-a\" 215 0.01");
-    EXPECT_EQ(Run(VirusTest("drone-a")), "1");
+    EXPECT_EQ(Run(zv::caos::VirusTest("drone-a")), "1");
 }
 
 TEST_F(ShipTest, VirusTestOfACreatureWithoutBodyIsAnErrorReply)
 {
     for (const char* m : {"exported", "nobody", "no such moniker"})
     {
-        Reply r = engine.Execute(VirusTest(m));
+        Reply r = engine.Execute(zv::caos::VirusTest(m));
         EXPECT_TRUE(r.error) << m;
         EXPECT_NE(r.text.find("Invalid target"), std::string::npos) << r.text;
     }
@@ -127,15 +117,15 @@ TEST_F(ShipTest, VirusTestOfACreatureWithoutBodyIsAnErrorReply)
 TEST_F(ShipTest, KillLeavesADeadBodyAndAnswersTwoWithoutOne)
 {
     EXPECT_EQ(Run("outv ooww \"drone-b\""), "3");
-    EXPECT_EQ(Run(Kill("drone-b")), "1");
+    EXPECT_EQ(Run(zv::caos::Kill("drone-b")), "1");
     EXPECT_EQ(Run("outv ooww \"drone-b\""), "5");
     // Dead, the age stops; the body stays in the world.
     Run("zvsim tick 5000");
     EXPECT_EQ(Run("targ mtoc \"drone-b\" outv tage"), "1200");
-    EXPECT_EQ(Run(Kill("nobody")), "2");
-    EXPECT_EQ(Run(Kill("unknown")), "2");
+    EXPECT_EQ(Run(zv::caos::Kill("nobody")), "2");
+    EXPECT_EQ(Run(zv::caos::Kill("unknown")), "2");
     Run("zvsim nobd \"drone-b\"");
-    EXPECT_EQ(Run(Kill("drone-b")), "2");
+    EXPECT_EQ(Run(zv::caos::Kill("drone-b")), "2");
 }
 
 TEST_F(ShipTest, NonAsciiMonikerRoundTrips)
