@@ -20,3 +20,17 @@ bool GameLink::IsAssimilated()
     const bool answered = m_connection->Execute(zv::FromBytes(zv::caos::kMarkQuery), reply);
     return !(answered && reply == "0");
 }
+
+wxString GameLink::GetDroneReport(bool& atStartup)
+{
+    wxString world;
+    m_connection->Execute(zv::FromBytes(zv::caos::kWorldName), world);
+    if (world == "Startup")
+    {
+        atStartup = true;
+        return wxString();
+    }
+    wxString report;
+    m_connection->Execute(zv::FromBytes(zv::caos::kDroneQuery), report);
+    return report;
+}

@@ -19,6 +19,11 @@ public:
     // link that cannot ask offers no second assimilation.
     bool IsAssimilated();
 
+    // The drone query's report; empty after a failed exchange. At the start-up
+    // world the query is not sent, the report is empty and atStartup is set
+    // (otherwise left as it was).
+    wxString GetDroneReport(bool& atStartup);
+
 private:
     CaosConnection* m_connection;
 };

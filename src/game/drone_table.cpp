@@ -1,0 +1,206 @@
+#include "game/drone_table.h"
+
+#include "platform/text_bytes.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <wx/hashmap.h>
+
+const char kFreshLifetime[] = "60000";
+const char kNoDroneTip[] = "No (valid) drone selected";
+
+namespace
+{
+
+const int kTicksPerMinute = 1200;
+
+using MonikerSet = std::unordered_set<wxString, wxStringHash, wxStringEqual>;
+using MonikerIndex = std::unordered_map<wxString, std::size_t, wxStringHash, wxStringEqual>;
+
+// Life states 0 and 7: the engine no longer lists the creature.
+bool NoLongerListed(const wxString& state)
+{
+    return state.StartsWith("0:") || state.StartsWith("7:");
+}
+
+long Lifetime(const wxString& text)
+{
+    long value = 0;
+    return text.ToLong(&value) ? value : 0;
+}
+
+bool IsSelected(const wxString& moniker, const wxString& selectedMoniker)
+{
+    return zv::AsciiEqualNoCase(moniker, selectedMoniker);
+}
+
+} // namespace
+
+bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& records,
+                       const wxString& selectedMoniker)
+{
+    // Both steps look monikers up in hash sets and maps, so a report of n
+    // drones against a table of n rows costs n lookups, not n * n comparisons.
+    MonikerSet supported;
+    supported.reserve(records.size());
+    for (const DroneRecord& record : records)
+        if (!NoLongerListed(record.state))
+            supported.insert(record.moniker);
+
+    bool released = false;
+    wxArrayString merged;
+    merged.reserve(table.size() + records.size() * kDroneEntries);
+    const std::size_t rows = DroneRowCount(table);
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+        const std::size_t base = r * kDroneEntries;
+        if (supported.count(table[base + kDroneMoniker]) == 0)
+        {
+            if (IsSelected(table[base + kDroneMoniker], selectedMoniker))
+                released = true;
+            continue;
+        }
+        for (int e = 0; e < kDroneEntries; ++e)
+            merged.push_back(table[base + e]);
+    }
+
+    // Rows removed below are only marked, so the indices in the map stay true
+    // until the table is closed up at the end. A moniker has at most one row:
+    // rows are added only for monikers that have none.
+    MonikerIndex index;
+    index.reserve(DroneRowCount(merged) + records.size());
+    for (std::size_t r = 0; r < DroneRowCount(merged); ++r)
+        index.emplace(merged[r * kDroneEntries + kDroneMoniker], r);
+    std::vector<bool> removed(DroneRowCount(merged), false);
+
+    for (const DroneRecord& record : records)
+    {
+        const auto found = index.find(record.moniker);
+        if (found == index.end())
+        {
+            // A creature without a body in the world never enters the table.
+            if (record.age == "-1")
+                continue;
+            index.emplace(record.moniker, DroneRowCount(merged));
+            merged.push_back(record.name);
+            merged.push_back(record.age);
+            merged.push_back(record.assimilatedAge);
+            merged.push_back(record.state);
+            merged.push_back(record.moniker);
+            merged.push_back(kFreshLifetime);
+            removed.push_back(false);
+            continue;
+        }
+        const std::size_t base = found->second * kDroneEntries;
+        if (Lifetime(merged[base + kDroneLifetime]) <= 0)
+        {
+            removed[found->second] = true;
+            index.erase(found);
+            continue;
+        }
+        merged[base + kDroneName] = record.name;
+        // The last known age stays when the body is gone; the assimilation age
+        // does not, so such a drone shows " from birth" from then on.
+        if (record.age != "-1")
+            merged[base + kDroneAge] = record.age;
+        merged[base + kDroneAssimilatedAge] = record.assimilatedAge;
+        merged[base + kDroneState] = record.state;
+        merged[base + kDroneMoniker] = record.moniker;
+    }
+
+    table.clear();
+    table.reserve(merged.size());
+    for (std::size_t r = 0; r < removed.size(); ++r)
+        if (!removed[r])
+            for (int e = 0; e < kDroneEntries; ++e)
+                table.push_back(merged[r * kDroneEntries + e]);
+    return released;
+}
+
+DroneDisplay DisplayDroneTable(wxArrayString& table, int pollInterval,
+                               const wxString& selectedMoniker)
+{
+    DroneDisplay display;
+    const std::size_t rows = DroneRowCount(table);
+    display.rows.reserve(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+        const std::size_t base = r * kDroneEntries;
+        const wxString& name = table[base + kDroneName];
+        const wxString& moniker = table[base + kDroneMoniker];
+        const wxString& state = table[base + kDroneState];
+
+        DroneRow row;
+        row.label = name.empty() ? moniker : name;
+        row.age = FormatAge(table[base + kDroneAge]);
+        const wxString& assimilated = table[base + kDroneAssimilatedAge];
+        row.assimilatedAge = assimilated == "-1" ? wxString(" from birth") : FormatAge(assimilated);
+
+        bool lives = false;
+        bool fading = true; // dead or gone: the row counts down its lifetime
+        if (state.StartsWith("3:"))
+        {
+            row.status = " alive";
+            lives = true;
+            fading = false;
+        }
+        else if (state.StartsWith("5:") || state.StartsWith("6:"))
+            row.status = " dead";
+        else if (state.StartsWith("4:"))
+            row.status = state.Mid(2) == "5" ? " exported" : " warped";
+        else
+        {
+            row.status = " unborn";
+            fading = false;
+        }
+
+        if (fading)
+            table[base + kDroneLifetime] = wxString::Format(
+                "%i", static_cast<int>(Lifetime(table[base + kDroneLifetime]) - pollInterval));
+        else
+            table[base + kDroneLifetime] = kFreshLifetime;
+        if (!lives && IsSelected(moniker, selectedMoniker))
+            display.selectionReleased = true;
+        display.rows.push_back(std::move(row));
+    }
+    return display;
+}
+
+wxString FormatAge(const wxString& ticks)
+{
+    if (ticks.empty() || ticks.length() > 19)
+        return " unknown";
+    std::uint64_t value = 0;
+    for (wxUniChar c : ticks)
+    {
+        if (c < '0' || c > '9')
+            return " unknown";
+        value = value * 10 + static_cast<std::uint64_t>(c.GetValue() - '0');
+    }
+    const std::uint64_t minutes = value / kTicksPerMinute;
+    return wxString::Format(" %llih %llim", static_cast<long long>(minutes / 60),
+                            static_cast<long long>(minutes % 60));
+}
+
+DroneChoice ChooseDrone(const wxArrayString& table, long index, bool polling)
+{
+    DroneChoice choice;
+    choice.checkTip = kNoDroneTip;
+    if (index < 0 || static_cast<std::size_t>(index) >= DroneRowCount(table))
+        return choice;
+    const std::size_t base = static_cast<std::size_t>(index) * kDroneEntries;
+    if (!table[base + kDroneState].StartsWith("3:"))
+        return choice;
+    choice.valid = true;
+    choice.moniker = table[base + kDroneMoniker];
+    choice.name = table[base + kDroneName];
+    choice.enableCheck = polling;
+    choice.checkTip = CheckDroneTip(choice.name.empty() ? choice.moniker : choice.name);
+    return choice;
+}
+
+wxString CheckDroneTip(const wxString& label)
+{
+    return "Check '" + label + "' for the virus";
+}

@@ -1,0 +1,80 @@
+// The drone table: the window's memory of the drones between two reports, six
+// strings a row, and what the list shows of it. Plain logic; the window maps
+// the results onto its list, its tools and its selection.
+#pragma once
+
+#include "game/drone_report.h"
+
+#include <vector>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+// The six entries of a row; row j starts at entry j * kDroneEntries.
+enum DroneEntry
+{
+    kDroneName,
+    kDroneAge,            // last known age in ticks, never "-1"
+    kDroneAssimilatedAge, // ticks, or "-1"
+    kDroneState,          // life state ":" last event type
+    kDroneMoniker,        // the row's key
+    kDroneLifetime,       // ms the row may stay once its drone no longer lives
+    kDroneEntries
+};
+
+// A fresh lifetime, given to every row whose drone lives or is unborn.
+extern const char kFreshLifetime[];
+
+inline std::size_t DroneRowCount(const wxArrayString& table)
+{
+    return table.size() / kDroneEntries;
+}
+
+// Drops rows the report no longer supports (moniker missing, or reported as
+// "0:" or "7:"), then brings rows up to date, adds drones with a body and drops
+// rows whose lifetime ran out. Monikers are compared exactly. True when the row
+// of selectedMoniker (compared ignoring case) was dropped by the first step.
+bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& records,
+                       const wxString& selectedMoniker);
+
+// One row of the list control, its four columns.
+struct DroneRow
+{
+    wxString label; // the name, or the moniker when the name is empty
+    wxString age;
+    wxString assimilatedAge;
+    wxString status;
+};
+
+struct DroneDisplay
+{
+    std::vector<DroneRow> rows; // row j shows table row j
+    // The selected drone's row shows it no longer living in the world.
+    bool selectionReleased = false;
+};
+
+// The list's rows for the table. Writes each row's new lifetime: fresh for a
+// living or unborn drone, pollInterval less for one that is dead or gone.
+DroneDisplay DisplayDroneTable(wxArrayString& table, int pollInterval,
+                               const wxString& selectedMoniker);
+
+// Ticks as " %ih %im" (hours and minutes, 1200 ticks a minute); " unknown"
+// unless the whole text is an unsigned decimal number.
+wxString FormatAge(const wxString& ticks);
+
+// What choosing list row index makes of the selection.
+struct DroneChoice
+{
+    bool valid = false; // a drone that lives in the world
+    wxString moniker;   // empty when not valid
+    wxString name;      // empty when not valid
+    bool enableCheck = false;
+    wxString checkTip;
+};
+
+// Only a drone that lives in the world ("3:") can be checked, and only while
+// the poll runs. An index outside the table counts as no valid drone.
+DroneChoice ChooseDrone(const wxArrayString& table, long index, bool polling);
+
+// The Check drone tool's tooltips.
+extern const char kNoDroneTip[];
+wxString CheckDroneTip(const wxString& label);
