@@ -15,6 +15,8 @@ class wxToolBar;
 class FileInstaller;
 class GameLink;
 class PictureStatusBar;
+struct PollFacts;
+struct ToolChanges;
 
 class MainFrame : public wxFrame
 {
@@ -30,6 +32,10 @@ public:
     void LocateGame();
     // Offers to install or update the add-on's files after the window is shown.
     void StartupFileCheck();
+
+    // Asks the game for its drones, merges them into the drone table, refills
+    // the list from it and shows the world and the counts in the status bar.
+    void UpdateDroneList();
 
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;
@@ -66,5 +72,12 @@ public:
     int m_droneRefreshCount = 4;
 
 private:
+    // One round of questions to the game: the world, whether files wait, the
+    // mark and whether scripts wait for this world.
+    PollFacts AskGame();
+    void ApplyToolChanges(const ToolChanges& changes);
+    // The chosen drone no longer lives in the world: it cannot be checked.
+    void ReleaseSelectedDrone();
+
     wxDECLARE_EVENT_TABLE();
 };
