@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/drone_list_ctrl.h"
 #include "app/ids.h"
 #include "app/picture_status_bar.h"
 #include "app/wx_prompts.h"
@@ -106,8 +107,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D);
 
-    m_droneList = new wxListCtrl(m_splitter, ID_DRONE_LIST, wxDefaultPosition, wxDefaultSize,
-                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    m_droneList = new DroneListCtrl(m_splitter, ID_DRONE_LIST,
+                                    wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     m_droneList->InsertColumn(0, "Name");
     m_droneList->InsertColumn(1, "Age");
     m_droneList->InsertColumn(2, "Assimilated at age");
@@ -186,7 +187,7 @@ void MainFrame::OnPollTimer(wxTimerEvent&)
     const PollDecision decision = DecidePoll(facts, m_droneRefreshCount);
     ApplyToolChanges(decision.tools);
     if (decision.clearList)
-        m_droneList->DeleteAllItems();
+        m_droneList->Clear();
     m_droneRefreshCount = decision.refreshCount;
     if (decision.worldStatus)
     {
@@ -246,7 +247,7 @@ void MainFrame::UpdateDroneList()
     {
         // The start-up world passes; the list keeps what it showed.
         if (!atStartup)
-            m_droneList->DeleteAllItems();
+            m_droneList->Clear();
         return;
     }
     m_statusBar->SetStatusText(report.otherCount, 2);
@@ -257,21 +258,11 @@ void MainFrame::UpdateDroneList()
         ReleaseSelectedDrone();
     if (!m_droneList->DeleteAllItems())
         return;
-    const DroneDisplay display = DisplayDroneTable(m_droneTable, m_pollInterval, m_selectedMoniker);
+    DroneDisplay display = DisplayDroneTable(m_droneTable, m_pollInterval, m_selectedMoniker);
     if (display.selectionReleased)
         ReleaseSelectedDrone();
 
-    // One repaint for the whole list instead of one per cell.
-    m_droneList->Freeze();
-    for (std::size_t j = 0; j < display.rows.size(); ++j)
-    {
-        const DroneRow& row = display.rows[j];
-        const long item = m_droneList->InsertItem(static_cast<long>(j), row.label);
-        m_droneList->SetItem(item, 1, row.age);
-        m_droneList->SetItem(item, 2, row.assimilatedAge);
-        m_droneList->SetItem(item, 3, row.status);
-    }
-    m_droneList->Thaw();
+    m_droneList->ShowRows(std::move(display.rows));
 }
 
 void MainFrame::OnConnect(wxCommandEvent&)

@@ -6,12 +6,12 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-class wxListCtrl;
 class wxListEvent;
 class wxLog;
 class wxSplitterWindow;
 class wxTextCtrl;
 class wxToolBar;
+class DroneListCtrl;
 class FileInstaller;
 class GameLink;
 class PictureStatusBar;
@@ -58,7 +58,7 @@ public:
     // parts of the client read and switch them directly.
     PictureStatusBar* m_statusBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
-    wxListCtrl* m_droneList = nullptr;
+    DroneListCtrl* m_droneList = nullptr;
     wxTimer m_pollTimer;
     wxLog* m_previousLog = nullptr;
     wxTextCtrl* m_logPane = nullptr;

@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, StatusColumnTakesTheWidthThatIsLeft)
 
 TEST_F(MainWindowTest, LayoutBeforeTheListExistsDoesNothing)
 {
-    wxListCtrl* list = m_frame->m_droneList;
+    DroneListCtrl* list = m_frame->m_droneList;
     const int before = list->GetColumnWidth(3);
     m_frame->m_droneList = nullptr;
     m_frame->LayoutColumns();

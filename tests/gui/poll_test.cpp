@@ -46,7 +46,7 @@ TEST_P(PollSituation, SetsToolsListAndStatus)
         m_frame->m_installer->m_worldLists[0].Add("CUBE SHIP");
 
     // Everything the poll may set starts out the other way round.
-    m_frame->m_droneList->InsertItem(0, "stale row");
+    m_frame->m_droneList->ShowRows({DroneRow{"stale row", "", "", ""}});
     for (int id : {ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_START_GAME})
         m_frame->m_toolBar->EnableTool(id, !On(id));
     m_frame->m_toolBar->EnableTool(ID_CHECK_DRONE, true);

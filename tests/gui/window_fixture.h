@@ -3,6 +3,7 @@
 // are driven directly; everything is read back from the real widgets.
 #pragma once
 
+#include "app/drone_list_ctrl.h"
 #include "app/ids.h"
 #include "app/main_frame.h"
 #include "app/picture_status_bar.h"
