@@ -3,8 +3,8 @@
 //   list control) for 1,000 and 2,000 drones against a table of the same
 //   drones, the report coming from an engine that answers at once;
 // - one poll of an assimilated world (three exchanges) against the engine
-//   stand-in in a second process, beside three bare exchanges of the same
-//   texts over a connection of its own.
+//   stand-in in a second process, taking turns with three bare exchanges of
+//   the same texts over a connection of its own.
 #include "app/main_frame.h"
 #include "app/drone_list_ctrl.h"
 #include "enginesim/server.h"
@@ -18,11 +18,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
@@ -111,13 +114,25 @@ struct StandIn
     bool Start()
     {
         const std::string scenario = folders.dirs().Write("world.json", kWorld).string();
-        return process.Start({{ENGINE_SIM_PATH, "--game", kGame, "--scenario", scenario, "--log",
-                               "/dev/null", "--fixed-clock"}}) &&
-               process.WaitForLine("ready");
+        zvtest::ChildOptions options;
+        options.args = {ENGINE_SIM_PATH, "--game", kGame, "--scenario", scenario, "--log", "/dev/null",
+                        "--fixed-clock"};
+        return process.Start(options) && process.WaitForLine("ready");
     }
 };
 
-void BM_Poll(benchmark::State& state)
+double Median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+// One poll and three bare exchanges of the same texts take turns, so a busy
+// machine slows both alike; the counters give the median of each and their
+// ratio. The bare exchanges use a connection of their own to the same engine.
+void BM_PollAgainstBareExchanges(benchmark::State& state)
 {
     StandIn standIn;
     if (!standIn.Start())
@@ -132,37 +147,36 @@ void BM_Poll(benchmark::State& state)
     frame->m_installer->m_worldLists[0].Add("Bench Ship");
     wxTimerEvent tick(frame->m_pollTimer);
     frame->ProcessWindowEvent(tick);
-    if (frame->m_statusBar == nullptr || frame->m_droneList->GetItemCount() != 1)
+    if (frame->m_droneList->GetItemCount() != 1)
         state.SkipWithError("the poll did not see the assimilated world");
-    for (auto _ : state)
-    {
-        // Never the fourth poll: the drone list is timed on its own.
-        frame->m_droneRefreshCount = 1;
-        frame->ProcessWindowEvent(tick);
-    }
-    delete frame;
-}
 
-void BM_ThreeBareExchanges(benchmark::State& state)
-{
-    StandIn standIn;
-    if (!standIn.Start())
-    {
-        state.SkipWithError("the engine stand-in did not start");
-        return;
-    }
     CaosConnection connection(kGame);
     const wxString texts[] = {zv::FromBytes(zv::caos::kWorldName), zv::FromBytes(zv::caos::kMarkQuery),
                               zv::FromBytes(zv::caos::kPollProbe)};
     wxString reply;
     if (!connection.Execute(texts[0], reply) || reply != "Bench Ship")
         state.SkipWithError("the engine stand-in did not answer");
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> polls, bares;
     for (auto _ : state)
+    {
+        // Never the fourth poll: the drone list is timed on its own.
+        frame->m_droneRefreshCount = 1;
+        const auto t0 = Clock::now();
+        frame->ProcessWindowEvent(tick);
+        const auto t1 = Clock::now();
         for (const wxString& text : texts)
-        {
             connection.Execute(text, reply);
-            benchmark::DoNotOptimize(reply);
-        }
+        const auto t2 = Clock::now();
+        polls.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        bares.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    const double poll = Median(polls), bare = Median(bares);
+    state.counters["poll_us"] = poll;
+    state.counters["bare_us"] = bare;
+    state.counters["ratio"] = bare > 0 ? poll / bare : 0;
+    delete frame;
 }
 
 BENCHMARK(BM_UpdateDroneList)
@@ -172,8 +186,11 @@ BENCHMARK(BM_UpdateDroneList)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
-BENCHMARK(BM_ThreeBareExchanges)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_Poll)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_PollAgainstBareExchanges)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace
 
