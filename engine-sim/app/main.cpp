@@ -33,10 +33,11 @@ const char kUsage[] =
     "  --capacity N           size of the data area in bytes (default 1048576)\n"
     "  --log FILE             append the log to FILE (default: stderr)\n"
     "  --fixed-clock          world time advances only by \"zvsim tick\"\n"
+    "  --command-budget N     commands one request may run (default 20000000; 0: no limit, as the game)\n"
     "  --reply-delay MS       wait MS before every reply\n"
     "  --hold-mutex MS        hold the engine's mutex for MS right after start\n"
-    "  --wrong-magic          the block starts with \"c2e#\" instead of \"c2e@\"\n"
-    "  --claim-capacity N     offset 16 claims N instead of the real size\n"
+    "  --wrong-magic          the block's magic is not the engine's (its last byte differs)\n"
+    "  --claim-capacity N     the header claims a data area of N bytes instead of the real size\n"
     "  --no-nul               replies fill the data area without a NUL\n"
     "  --exit-while-waiting   end the process (exit code 3) when a request arrives, unanswered\n";
 
@@ -67,11 +68,12 @@ std::string Stamp()
 
 int main(int argc, char** argv)
 {
-    std::string game = "Docking Station";
+    std::string game = enginesim::kDefaultGameName;
     std::string scenario, logPath;
     long long capacity = 1 << 20;
     bool capacityGiven = false, fixedClock = false;
     long long holdAtStart = -1;
+    long long commandBudget = -1;
     enginesim::Faults faults;
     bool faultsGiven = false;
 
@@ -105,6 +107,8 @@ int main(int argc, char** argv)
             value(capacity), capacityGiven = true;
         else if (a == "--fixed-clock")
             fixedClock = true;
+        else if (a == "--command-budget")
+            value(commandBudget);
         else if (a == "--reply-delay")
             value(n), faults.replyDelayMs = static_cast<int>(n), faultsGiven = true;
         else if (a == "--hold-mutex")
@@ -166,6 +170,8 @@ int main(int argc, char** argv)
         holdAtStart = settings.holdMutexAtStartMs;
     if (fixedClock)
         engine.WithWorld([](enginesim::World& w) { w.SetClockRunning(false); });
+    if (commandBudget >= 0)
+        engine.WithWorld([&](enginesim::World& w) { w.SetCommandBudget(static_cast<std::uint64_t>(commandBudget)); });
     if (capacity < 16 || capacity > 0x7FFFFFFF)
     {
         std::cerr << "engine-sim: capacity must be 16 to 2147483647 bytes\n";
@@ -189,14 +195,20 @@ int main(int argc, char** argv)
     std::string world = engine.WithWorld([](enginesim::World& w) { return w.Name(); });
     logLine("engine-sim serving \"" + game + "\", data area " + std::to_string(capacity) + " bytes, world \"" +
             enginesim::EscapeForLog(world) + "\"\n");
-    if (holdAtStart > 0)
-        server.HoldMutexFor(static_cast<int>(holdAtStart));
+    // "ready" comes only once the mutex is held, so a client that follows finds it taken.
+    if (holdAtStart > 0 && !server.HoldMutexFor(static_cast<int>(holdAtStart)))
+    {
+        std::cerr << "engine-sim: could not take the engine's mutex\n";
+        return 1;
+    }
     server.Start(engine.AsHandler());
     std::cout << "ready" << std::endl;
 
     while (!g_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
+    // A text running without a command budget would keep the serve thread forever.
+    engine.Abort();
     server.Close();
     engine.AttachServer(nullptr);
     logLine("engine-sim stopped\n");

@@ -36,8 +36,8 @@ void RegisterAgentCommands(CommandTable& t)
            "targets a random agent of the classifier (0 matches all), or null",
            [](Context& ctx, Value*, const Value* a) {
                auto ids = ctx.world.Matching(a[0].i, a[1].i, a[2].i);
-               static std::mt19937 gen(4711);
-               ctx.targ = ids.empty() ? 0 : ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(gen)];
+               ctx.targ = ids.empty() ? 0
+                                      : ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(ctx.world.Random())];
                return Value();
            }});
     t.Add({"totl", true, {A::Integer, A::Integer, A::Integer}, Type::Integer,

@@ -52,21 +52,25 @@ void RegisterControlCommands(CommandTable& t)
                return Value();
            }});
     t.Add({"zvsim crea", false, {A::String, A::String, A::Integer}, Type::None,
-           "adds a living creature with a body: moniker name age-in-ticks",
+           "adds a born creature with a body: moniker name age-in-ticks",
            [](Context& ctx, Value*, const Value* a) {
-               if (!ctx.world.AddCreature(a[0].s, a[1].s, kAlive, true, a[2].i, {{kEventBorn, ""}}))
+               if (!ctx.world.AddCreature(a[0].s, a[1].s, true, a[2].i))
                    ctx.Fail("Moniker \"" + a[0].s + "\" is empty or exists");
                return Value();
            }});
-    t.Add({"zvsim life", false, {A::String, A::Integer}, Type::None, "sets a creature's life state (ooww)",
+    t.Add({"zvsim expo", false, {A::String}, Type::None,
+           "exports a creature: an \"exported\" event (5), its body leaves the world",
            [](Context& ctx, Value*, const Value* a) {
-               Creature& c = ctx.KnownCreature(a[0].s);
-               if (a[1].i != kAlive && c.lifeState == kAlive)
-                   ctx.world.Die(c); // stops the age
-               c.lifeState = a[1].i;
+               ctx.world.Leave(ctx.KnownCreature(a[0].s), kEventExported);
                return Value();
            }});
-    t.Add({"zvsim nobd", false, {A::String}, Type::None, "takes a creature's body out of the world",
+    t.Add({"zvsim warp", false, {A::String}, Type::None,
+           "warps a creature out: a \"warped out\" event (16), its body leaves the world",
+           [](Context& ctx, Value*, const Value* a) {
+               ctx.world.Leave(ctx.KnownCreature(a[0].s), kEventWarpedOut);
+               return Value();
+           }});
+    t.Add({"zvsim nobd", false, {A::String}, Type::None, "takes a creature's body out of the world, writing no event",
            [](Context& ctx, Value*, const Value* a) {
                ctx.world.RemoveBody(ctx.KnownCreature(a[0].s));
                return Value();
@@ -84,9 +88,9 @@ void RegisterControlCommands(CommandTable& t)
                return Value();
            }});
     t.Add({"zvsim evnt", false, {A::String, A::Integer, A::String}, Type::None,
-           "appends a history event: moniker type user-text",
+           "records a history event: moniker type user-text (no body moves)",
            [](Context& ctx, Value*, const Value* a) {
-               ctx.KnownCreature(a[0].s).events.push_back({a[1].i, a[2].s});
+               ctx.world.AddEvent(ctx.KnownCreature(a[0].s), {a[1].i, a[2].s});
                return Value();
            }});
     t.Add({"zvsim tick", false, {A::Integer}, Type::None, "advances the world's time by ticks",
@@ -110,6 +114,15 @@ void RegisterControlCommands(CommandTable& t)
                               std::to_string(std::get<2>(key)) + " " + std::to_string(std::get<3>(key)) + "\n";
                }
                return Value();
+           }});
+    t.Add({"zvsim body", true, {A::Integer, A::Integer, A::Integer, A::Integer}, Type::String,
+           "the stored body of an installed script, byte for byte as received; an error when there is none",
+           [](Context& ctx, Value*, const Value* a) {
+               auto& scripts = ctx.world.Scripts();
+               auto it = scripts.find(ScriptKey{a[0].i, a[1].i, a[2].i, a[3].i});
+               if (it == scripts.end())
+                   ctx.Fail("No script installed");
+               return Value::Str(it->second.source);
            }});
     t.Add({"zvsim fault", false, {A::String, A::Integer}, Type::None,
            "sets a transport fault: delay ms, hold ms (mutex after this reply), magic 0/1, capacity n, nonul 0/1, exit 0/1",

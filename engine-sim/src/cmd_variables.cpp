@@ -15,7 +15,7 @@ using A = ArgType;
 void NeedNumber(Context& ctx, const Value& v)
 {
     if (!v.IsNumber())
-        ctx.Fail("Wrong argument type: the variable holds " + std::string(KindName(v.kind)) + ", not a number");
+        ctx.Fail("Wrong argument type: the variable holds " + WithArticle(KindName(v.kind)) + ", not a number");
 }
 
 // Integer arithmetic stays integer; a float on either side makes the result a float.
@@ -56,7 +56,7 @@ void RegisterVariableCommands(CommandTable& t)
     t.Add({"adds", false, {A::Variable, A::String}, Type::None, "appends a string to a string variable",
            [](Context& ctx, Value* var, const Value* a) {
                if (var->kind != Value::Kind::String)
-                   ctx.Fail("Wrong argument type: the variable holds " + std::string(KindName(var->kind)) +
+                   ctx.Fail("Wrong argument type: the variable holds " + WithArticle(KindName(var->kind)) +
                             ", not a string");
                var->s += a[1].s;
                return Value();
@@ -95,7 +95,7 @@ void RegisterVariableCommands(CommandTable& t)
     t.Add({"modv", false, {A::Variable, A::Integer}, Type::None, "remainder of an integer variable",
            [](Context& ctx, Value* var, const Value* a) {
                if (var->kind != Value::Kind::Integer)
-                   ctx.Fail("Wrong argument type: the variable holds " + std::string(KindName(var->kind)) +
+                   ctx.Fail("Wrong argument type: the variable holds " + WithArticle(KindName(var->kind)) +
                             ", not an integer");
                if (a[1].i == 0)
                    ctx.Fail("Division by zero");
@@ -111,10 +111,9 @@ void RegisterVariableCommands(CommandTable& t)
     t.Add({"vtos", true, {A::Number}, Type::String, "a number as text, as outv writes it",
            [](Context&, Value*, const Value* a) { return Value::Str(FormatNumber(a[0])); }});
     t.Add({"rand", true, {A::Integer, A::Integer}, Type::Integer, "a random integer between both bounds",
-           [](Context&, Value*, const Value* a) {
-               static std::mt19937 gen(12345);
+           [](Context& ctx, Value*, const Value* a) {
                std::int32_t lo = std::min(a[0].i, a[1].i), hi = std::max(a[0].i, a[1].i);
-               return Value::Int(std::uniform_int_distribution<std::int32_t>(lo, hi)(gen));
+               return Value::Int(std::uniform_int_distribution<std::int32_t>(lo, hi)(ctx.world.Random()));
            }});
 }
 

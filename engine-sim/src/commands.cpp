@@ -28,6 +28,7 @@ const CommandTable& Commands()
     // so each group is registered by an explicit call rather than a static object.
     static const CommandTable table = [] {
         CommandTable t;
+        RegisterGameCommands(t);
         RegisterVariableCommands(t);
         RegisterOutputCommands(t);
         RegisterAgentCommands(t);

@@ -92,10 +92,10 @@ void ReadCreature(const json& c, World& world, std::size_t n)
     const std::string at = "creature " + std::to_string(n + 1);
     if (!c.is_object() || !c.contains("moniker"))
         throw ScenarioError{at + " needs a \"moniker\""};
+    if (c.contains("lifeState"))
+        throw ScenarioError{at + ": \"lifeState\" is not given but follows from \"events\" and \"body\""};
     std::string moniker = Bytes(c["moniker"], at + " \"moniker\"");
     std::string name = c.contains("name") ? Bytes(c["name"], at + " \"name\"") : std::string();
-    int life = c.contains("lifeState") ? static_cast<int>(Integer(c["lifeState"], at + " \"lifeState\"")) : kAlive;
-    bool body = c.contains("body") ? Flag(c["body"], at + " \"body\"") : (life == kAlive || life == kDeadWithBody);
     std::int64_t age = c.contains("age") ? Integer(c["age"], at + " \"age\"") : 0;
     std::vector<HistoryEvent> events;
     if (c.contains("events"))
@@ -115,7 +115,14 @@ void ReadCreature(const json& c, World& world, std::size_t n)
     }
     else
         events.push_back({kEventBorn, ""});
-    if (!world.AddCreature(moniker, name, life, body, age, events))
+    Creature probe;
+    probe.events = events;
+    const bool left = World::HasLeft(probe);
+    // A creature that has left the world took its body along.
+    const bool body = c.contains("body") ? Flag(c["body"], at + " \"body\"") : !left;
+    if (body && left)
+        throw ScenarioError{at + ": its last export or import was an export or a warp out, so it has no body here"};
+    if (!world.AddCreature(moniker, name, body, age, std::move(events)))
         throw ScenarioError{at + ": the moniker is empty or used twice"};
     if (c.contains("chemicals"))
     {
@@ -198,7 +205,7 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
     }
     try
     {
-        World fresh;
+        World fresh(world.Time());
         ScenarioSettings s;
         fresh.Reset(j.contains("world") ? Bytes(j["world"], "\"world\"") : std::string("Startup"));
         if (j.contains("clock"))
@@ -213,6 +220,15 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
         }
         if (j.contains("transport"))
             ReadTransport(j["transport"], s);
+        if (j.contains("commandBudget"))
+        {
+            const std::int64_t budget = Integer(j["commandBudget"], "\"commandBudget\"");
+            if (budget < 0)
+                throw ScenarioError{"\"commandBudget\" must be 0 (no limit) or more"};
+            fresh.SetCommandBudget(static_cast<std::uint64_t>(budget));
+        }
+        if (j.contains("randomSeed"))
+            fresh.Seed(static_cast<std::uint32_t>(Integer(j["randomSeed"], "\"randomSeed\"")));
         if (j.contains("gameVariables"))
         {
             const json& g = j["gameVariables"];

@@ -51,6 +51,9 @@ TEST(Scenario, BadScenariosLeaveTheWorldAsItWas)
         R"({"transport": {"bogus": 1}})",
         R"({"gameVariables": {"x": [1]}})",
         R"({"world": "中"})",
+        R"({"creatures": [{"moniker": "a", "lifeState": 3}]})",
+        R"({"creatures": [{"moniker": "a", "body": true, "events": [{"type": 3}, {"type": 5}]}]})",
+        R"({"commandBudget": "many"})",
     };
     Engine engine;
     estest::Load(engine, R"({"world": "Kept", "gameVariables": {"v": 7}})");
@@ -86,9 +89,13 @@ TEST(Scenario, DemoWorldLoads)
     Engine engine;
     std::string error;
     ASSERT_TRUE(engine.LoadScenarioFile(DEMO_WORLD_PATH, error)) << error;
+    // The living window's demo: an assimilated world, drones with ages, one of them infected.
+    EXPECT_EQ(engine.Execute(std::string(zv::caos::kMarkQuery)).text, "1");
     enginesim::Reply r = engine.Execute(estest::kDroneQuery);
     ASSERT_FALSE(r.error) << r.text;
-    EXPECT_NE(r.text.find(";3:"), std::string::npos);
+    EXPECT_EQ(r.text.rfind("Idrel Vantor;144000;72000;3:4;001-zorv-", 0), 0u) << r.text;
+    EXPECT_NE(r.text.find("Zorvani Demo Ship;3;2;"), std::string::npos) << r.text;
+    EXPECT_EQ(engine.Execute(zv::caos::VirusTest("002-zorv-a1b2c-d3e4f-a5b6c-d7e8f")).text, "1");
 }
 
 TEST(Control, LoadAnotherWorldFromAFileOrText)
@@ -116,20 +123,20 @@ TEST(Control, CreaturesChangedWhileRunning)
                                          "outs hist utxt \"m\" 1")).text,
               "2500 1.000000 1200");
     EXPECT_TRUE(engine.Execute(std::string("zvsim crea \"m\" \"again\" 0")).error);
-    engine.Execute(std::string("zvsim life \"m\" 4 zvsim nobd \"m\""));
+    engine.Execute(std::string("zvsim expo \"m\""));
     EXPECT_EQ(engine.Execute(std::string("outv ooww \"m\" seta va00 mtoc \"m\" doif va00 eq null outs \"-\" endi")).text,
               "4-");
     EXPECT_TRUE(engine.Execute(std::string("zvsim chem \"m\" 185 0")).error);
     EXPECT_TRUE(engine.Execute(std::string("zvsim evnt \"x\" 1 \"\"")).error);
     // The library side: the same change without a request.
-    engine.WithWorld([](enginesim::World& w) { w.AddCreature("lib", "Lib", enginesim::kAlive, true, 7); });
+    engine.WithWorld([](enginesim::World& w) { w.AddCreature("lib", "Lib", true, 7); });
     EXPECT_EQ(engine.Execute(std::string("targ mtoc \"lib\" outv tage")).text, "7");
 }
 
 TEST(Control, CommandTableDescribesEveryCommand)
 {
     std::string table = Engine::CommandTableMarkdown();
-    for (const char* word : {"`outs`", "`hist find`", "`new: simp`", "`zvsim fault`", "`mtoc`"})
+    for (const char* word : {"`outs`", "`hist find`", "`new: simp`", "`zvsim fault`", "`mtoc`", "`gnam`"})
         EXPECT_NE(table.find(word), std::string::npos) << word;
 }
 

@@ -36,7 +36,7 @@ struct Value
     std::int32_t AsInt() const { return kind == Kind::Integer ? i : static_cast<std::int32_t>(f); }
 };
 
-// The name of a kind for error texts ("an integer", "a string", ...).
+// The name of a kind ("integer", "string", ...).
 const char* KindName(Value::Kind kind);
 
 } // namespace enginesim
