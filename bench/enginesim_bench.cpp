@@ -53,7 +53,10 @@ void BM_DroneQuery(benchmark::State& state)
     }
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_DroneQuery)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DroneQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

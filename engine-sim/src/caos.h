@@ -25,19 +25,19 @@ struct CaosError : std::exception
     }
     const char* what() const noexcept override { return message.c_str(); }
     std::string message;
-    int word = 0;                            // 1-based word of the text, 0 when not known
-    std::size_t offset = std::string::npos;  // byte of the text where it went wrong, when known
+    int word = 0;                           // 1-based word of the text, 0 when not known
+    std::size_t offset = std::string::npos; // byte of the text where it went wrong, when known
 };
 
 enum class ArgType
 {
     Integer,
     Float,
-    Number,   // integer or float
+    Number, // integer or float
     String,
     Agent,
     Anything,
-    Variable  // va00-va99, ov00-ov99, game "name"
+    Variable // va00-va99, ov00-ov99, game "name"
 };
 
 // What an rvalue yields; Unknown for variables, whose content is seen at run time.
@@ -75,14 +75,14 @@ struct CommandDef
 
 class CommandTable
 {
-public:
+  public:
     void Add(CommandDef def);
     const CommandDef* Find(const std::string& name, bool rvalue) const;
     // First words that need a second one ("hist", "new:", "zvsim").
     bool IsNamespace(const std::string& word) const { return m_namespaces.count(word) != 0; }
     const std::vector<const CommandDef*>& All() const { return m_all; }
 
-private:
+  private:
     std::unordered_map<std::string, CommandDef> m_commands;
     std::unordered_map<std::string, CommandDef> m_rvalues;
     std::unordered_map<std::string, int> m_namespaces;
@@ -104,7 +104,8 @@ void RegisterGameCommands(CommandTable& table);
 // a module text that names the stand-in, so no tool takes it for the game.
 constexpr std::int32_t kEngineMajorVersion = 2;
 constexpr std::int32_t kEngineMinorVersion = 0;
-constexpr char kEngineModules[] = "engine-sim 2.0 (Zorvani engine stand-in; CAOS subset, no display, sound or network)";
+constexpr char kEngineModules[] =
+    "engine-sim 2.0 (Zorvani engine stand-in; CAOS subset, no display, sound or network)";
 
 // --- parsed form ---------------------------------------------------------------
 
@@ -121,9 +122,9 @@ struct Expr
     Kind kind = Kind::Literal;
     Type type = Type::Unknown;
     Value literal;
-    int index = 0;                    // va/ov number
+    int index = 0;                   // va/ov number
     const CommandDef* def = nullptr; // Call
-    std::vector<Expr> args;           // Call arguments; Game: the name
+    std::vector<Expr> args;          // Call arguments; Game: the name
     int word = 0;
 };
 
@@ -200,7 +201,7 @@ Program Parse(const std::string& text);
 // What the stand-in's control commands ask of their engine.
 class Control
 {
-public:
+  public:
     virtual ~Control() = default;
     virtual bool LoadScenarioFile(const std::string& path, std::string& error) = 0;
     virtual bool LoadScenarioText(const std::string& json, std::string& error) = 0;

@@ -12,7 +12,7 @@ namespace enginesim
 
 class Engine::ControlImpl : public Control
 {
-public:
+  public:
     explicit ControlImpl(Engine& e) : m_engine(e) {}
 
     // Called from inside Execute, so the engine's lock is already held.
@@ -82,7 +82,7 @@ public:
         return true;
     }
 
-private:
+  private:
     Engine& m_engine;
 };
 
@@ -261,9 +261,10 @@ std::string EscapeForLog(const std::string& bytes)
 std::string FormatExchange(const Request& request, const Reply& reply)
 {
     std::ostringstream out;
-    out << "request " << (request.scriptForm ? "script form" : "command form") << ", length " << request.length
-        << ": \"" << EscapeForLog(request.text) << "\"\n";
-    out << "reply " << (reply.error ? "ERROR" : "ok") << ": \"" << EscapeForLog(reply.text) << "\"\n";
+    out << "request " << (request.scriptForm ? "script form" : "command form") << ", length "
+        << request.length << ": \"" << EscapeForLog(request.text) << "\"\n";
+    out << "reply " << (reply.error ? "ERROR" : "ok") << ": \"" << EscapeForLog(reply.text)
+        << "\"\n";
     return out.str();
 }
 

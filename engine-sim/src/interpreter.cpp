@@ -75,7 +75,8 @@ Value& Reference(const Expr& e, Context& ctx)
         {
             ctx.word = e.word;
             ctx.command = "game";
-            ctx.Fail("Wrong argument type: expected a string, got " + WithArticle(KindName(name.kind)));
+            ctx.Fail("Wrong argument type: expected a string, got " +
+                     WithArticle(KindName(name.kind)));
         }
         return ctx.world.GameVariableRef(name.s);
     }
@@ -158,8 +159,7 @@ Value Evaluate(const Expr& e, Context& ctx)
     return Value();
 }
 
-template <typename T>
-bool Order(const T& a, CompareOp op, const T& b)
+template <typename T> bool Order(const T& a, CompareOp op, const T& b)
 {
     switch (op)
     {
@@ -200,7 +200,8 @@ bool Compare(const Comparison& c, Context& ctx)
         const Agent* pb = ctx.world.FindAgent(b.agent);
         return (pa == pb) == (c.op == CompareOp::Eq);
     }
-    ctx.Fail("Cannot compare " + WithArticle(KindName(a.kind)) + " with " + WithArticle(KindName(b.kind)));
+    ctx.Fail("Cannot compare " + WithArticle(KindName(a.kind)) + " with " +
+             WithArticle(KindName(b.kind)));
 }
 
 bool Test(const Condition& cond, Context& ctx)
@@ -224,8 +225,8 @@ void Count(Context& ctx, int word)
     if (budget != 0 && ctx.executed > budget)
     {
         ctx.word = word;
-        ctx.FailPlain("Stopped after " + std::to_string(budget) + " commands: endless loop? (word " +
-                      std::to_string(word) + ")");
+        ctx.FailPlain("Stopped after " + std::to_string(budget) +
+                      " commands: endless loop? (word " + std::to_string(word) + ")");
     }
     if (ctx.abort && ctx.executed % kAbortCheckEvery == 0 && ctx.abort->load())
     {

@@ -102,8 +102,9 @@ void LexString(const std::string& text, std::size_t& p, Token& t)
             return;
         }
         if (c == '\n' || c == '\r' || c == '\t')
-            throw CaosError(std::string("Raw ") + RawByteName(c) + " in the string literal at word " +
-                                std::to_string(t.index) + " (write it as an escape)",
+            throw CaosError(std::string("Raw ") + RawByteName(c) +
+                                " in the string literal at word " + std::to_string(t.index) +
+                                " (write it as an escape)",
                             t.index, p);
         if (c == '\\')
         {
@@ -111,8 +112,8 @@ void LexString(const std::string& text, std::size_t& p, Token& t)
                 break;
             char value = 0;
             if (!Unescape(text[p + 1], value))
-                throw CaosError(std::string("Unknown escape \"\\") + text[p + 1] + "\" in the string literal at word " +
-                                    std::to_string(t.index),
+                throw CaosError(std::string("Unknown escape \"\\") + text[p + 1] +
+                                    "\" in the string literal at word " + std::to_string(t.index),
                                 t.index, p);
             t.text += value;
             p += 2;
@@ -121,7 +122,8 @@ void LexString(const std::string& text, std::size_t& p, Token& t)
         t.text += c;
         ++p;
     }
-    throw CaosError("Unterminated string literal at word " + std::to_string(t.index), t.index, t.start);
+    throw CaosError("Unterminated string literal at word " + std::to_string(t.index), t.index,
+                    t.start);
 }
 
 } // namespace

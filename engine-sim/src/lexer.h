@@ -13,10 +13,10 @@ struct Token
 {
     enum class Kind
     {
-        Word,    // a command, keyword or variable name; `lower` holds it in ASCII lower case
+        Word, // a command, keyword or variable name; `lower` holds it in ASCII lower case
         Integer,
         Float,
-        String   // the bytes between the quotes, escapes resolved
+        String // the bytes between the quotes, escapes resolved
     };
     Kind kind = Kind::Word;
     std::string text;  // as written (for a string: its value)

@@ -39,8 +39,11 @@ bool VariableIndex(const std::string& lower, const char* prefix, int& index)
 
 class Parser
 {
-public:
-    Parser(const std::vector<Token>& tokens, std::size_t textSize) : m_tokens(tokens), m_textSize(textSize) {}
+  public:
+    Parser(const std::vector<Token>& tokens, std::size_t textSize)
+        : m_tokens(tokens), m_textSize(textSize)
+    {
+    }
 
     Block ParseAll()
     {
@@ -48,12 +51,14 @@ public:
         if (!AtEnd())
         {
             const Token& t = Peek();
-            Fail("Unexpected \"" + t.text + "\" at word " + std::to_string(t.index) + " outside its block", t);
+            Fail("Unexpected \"" + t.text + "\" at word " + std::to_string(t.index) +
+                     " outside its block",
+                 t);
         }
         return b;
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& message, const Token& at) const
     {
         throw CaosError(message, at.index, at.start);
@@ -106,8 +111,8 @@ private:
             ++m_pos;
             return;
         }
-        Fail(std::string("Unterminated block: \"") + opener + "\" at word " + std::to_string(openerToken.index) +
-                 " has no \"" + closer + "\"",
+        Fail(std::string("Unterminated block: \"") + opener + "\" at word " +
+                 std::to_string(openerToken.index) + " has no \"" + closer + "\"",
              openerToken);
     }
 
@@ -172,9 +177,10 @@ private:
             Expect("next", "enum", t);
             return s;
         }
-        if (w == "elif" || w == "else" || w == "endi" || w == "untl" || w == "ever" || w == "repe" ||
-            w == "next")
-            Fail("\"" + t.text + "\" at word " + std::to_string(t.index) + " closes no open block", t);
+        if (w == "elif" || w == "else" || w == "endi" || w == "untl" || w == "ever" ||
+            w == "repe" || w == "next")
+            Fail("\"" + t.text + "\" at word " + std::to_string(t.index) + " closes no open block",
+                 t);
 
         s.kind = Stmt::Kind::Call;
         s.def = Lookup(t, false);
@@ -220,14 +226,15 @@ private:
         if (want == ArgType::Variable)
         {
             if (e.kind != Expr::Kind::Va && e.kind != Expr::Kind::Ov && e.kind != Expr::Kind::Game)
-                Fail("Wrong argument type for \"" + owner + "\" at word " + std::to_string(t.index) +
-                         ": expected a variable, got \"" + t.text + "\"",
+                Fail("Wrong argument type for \"" + owner + "\" at word " +
+                         std::to_string(t.index) + ": expected a variable, got \"" + t.text + "\"",
                      t);
             return e;
         }
         if (!Fits(want, e.type))
-            Fail("Wrong argument type for \"" + owner + "\" at word " + std::to_string(t.index) + ": expected " +
-                     WithArticle(ArgTypeName(want)) + ", got " + WithArticle(TypeName(e.type)),
+            Fail("Wrong argument type for \"" + owner + "\" at word " + std::to_string(t.index) +
+                     ": expected " + WithArticle(ArgTypeName(want)) + ", got " +
+                     WithArticle(TypeName(e.type)),
                  t);
         return e;
     }
@@ -304,8 +311,8 @@ private:
             else if (o == "le" || o == "<=")
                 cmp.op = CompareOp::Le;
             else
-                Fail(std::string("Expected a comparison (eq ne gt lt ge le) in \"") + owner + "\" at word " +
-                         std::to_string(op.index) + ", got \"" + op.text + "\"",
+                Fail(std::string("Expected a comparison (eq ne gt lt ge le) in \"") + owner +
+                         "\" at word " + std::to_string(op.index) + ", got \"" + op.text + "\"",
                      op);
             cmp.rhs = ParseExprFrom(Next(owner), owner);
             c.parts.push_back(std::move(cmp));

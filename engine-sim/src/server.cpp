@@ -86,7 +86,8 @@ void Server::RewriteHeader()
     // block of another engine version would.
     if (m_faults.wrongMagic)
         b[kMagicOffset + zv::block::kMagicSize - 1] = '#';
-    WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
+    WriteField(b, kCapacityOffset,
+               m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
 }
 
 void Server::Close()
@@ -114,7 +115,8 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
     const std::size_t area = m_viewSize - kHeaderSize;
     Request req;
     req.length = ReadField(b, kLengthOffset);
-    zv::block::DecodedRequest decoded = zv::block::DecodeRequest(b + kHeaderSize, std::min<std::size_t>(req.length, area));
+    zv::block::DecodedRequest decoded =
+        zv::block::DecodeRequest(b + kHeaderSize, std::min<std::size_t>(req.length, area));
     req.scriptForm = decoded.scriptForm;
     req.text = std::move(decoded.text);
 
@@ -136,9 +138,12 @@ void Server::WriteReply(const Reply& reply)
     if (m_faults.replyWithoutNul)
     {
         for (std::size_t i = 0; i < area; ++i)
-            data[i] = reply.text.empty() ? 'x' : static_cast<unsigned char>(reply.text[i % reply.text.size()]);
+            data[i] = reply.text.empty()
+                          ? 'x'
+                          : static_cast<unsigned char>(reply.text[i % reply.text.size()]);
         // A NUL inside the reply text would still end it.
-        std::replace(data, data + area, static_cast<unsigned char>(0), static_cast<unsigned char>('x'));
+        std::replace(data, data + area, static_cast<unsigned char>(0),
+                     static_cast<unsigned char>('x'));
     }
     else
     {
@@ -155,10 +160,12 @@ void Server::Start(Handler handler)
 {
     Stop();
     m_stop = false;
-    m_thread = std::thread([this, handler = std::move(handler)] {
-        while (!m_stop)
-            ServeOne(handler, 50);
-    });
+    m_thread = std::thread(
+        [this, handler = std::move(handler)]
+        {
+            while (!m_stop)
+                ServeOne(handler, 50);
+        });
 }
 
 void Server::Stop()
@@ -182,23 +189,26 @@ bool Server::StartHolder(int ms)
         m_hold = Hold::Waiting;
         m_holdStop = false;
     }
-    m_holder = std::thread([this, ms] {
-        const zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex.get(), kHolderPatienceMs);
-        std::unique_lock<std::mutex> lock(m_holdLock);
-        if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
+    m_holder = std::thread(
+        [this, ms]
         {
-            m_hold = Hold::Failed;
+            const zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex.get(), kHolderPatienceMs);
+            std::unique_lock<std::mutex> lock(m_holdLock);
+            if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
+            {
+                m_hold = Hold::Failed;
+                m_holdChanged.notify_all();
+                return;
+            }
+            m_hold = Hold::Holding;
             m_holdChanged.notify_all();
-            return;
-        }
-        m_hold = Hold::Holding;
-        m_holdChanged.notify_all();
-        // Close() ends a hold early, so no test waits for a long one to run out.
-        m_holdChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_holdStop; });
-        zv::ipc::ReleaseMutex(m_mutex.get());
-        m_hold = Hold::Over;
-        m_holdChanged.notify_all();
-    });
+            // Close() ends a hold early, so no test waits for a long one to run out.
+            m_holdChanged.wait_for(lock, std::chrono::milliseconds(ms),
+                                   [this] { return m_holdStop; });
+            zv::ipc::ReleaseMutex(m_mutex.get());
+            m_hold = Hold::Over;
+            m_holdChanged.notify_all();
+        });
     return true;
 }
 
@@ -232,7 +242,8 @@ bool Server::HoldMutexSoon(int ms)
 bool Server::WaitMutexHeld(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_holdLock);
-    m_holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_hold != Hold::Waiting; });
+    m_holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_hold != Hold::Waiting; });
     return m_hold == Hold::Holding || m_hold == Hold::Over;
 }
 

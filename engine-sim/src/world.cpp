@@ -13,13 +13,17 @@ constexpr int kCreatureFamily = 4;
 
 class SteadyTime : public TimeSource
 {
-public:
-    std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
+  public:
+    std::chrono::steady_clock::time_point Now() const override
+    {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 bool HasEvent(const Creature& c, int type)
 {
-    return std::any_of(c.events.begin(), c.events.end(), [type](const HistoryEvent& e) { return e.type == type; });
+    return std::any_of(c.events.begin(), c.events.end(),
+                       [type](const HistoryEvent& e) { return e.type == type; });
 }
 
 } // namespace
@@ -170,8 +174,8 @@ const std::string& World::PreviousMoniker(const std::string& moniker) const
     return it == m_history.begin() ? kEmpty : std::prev(it)->first;
 }
 
-bool World::AddCreature(const std::string& moniker, const std::string& name, bool withBody, std::int64_t ageTicks,
-                        std::vector<HistoryEvent> events)
+bool World::AddCreature(const std::string& moniker, const std::string& name, bool withBody,
+                        std::int64_t ageTicks, std::vector<HistoryEvent> events)
 {
     if (moniker.empty() || m_history.count(moniker))
         return false;
@@ -282,7 +286,8 @@ std::int64_t World::Ticks() const
 {
     if (!m_clockRunning)
         return m_baseTicks;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_time->Now() - m_runningSince).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_time->Now() - m_runningSince)
+                  .count();
     return m_baseTicks + ms * kTicksPerSecond / 1000;
 }
 

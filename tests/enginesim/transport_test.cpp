@@ -43,7 +43,7 @@ std::string UniqueGame()
 // exchange does.
 class StandInObjects
 {
-public:
+  public:
     struct Exchange
     {
         bool answered = false;    // the result event fired
@@ -55,8 +55,10 @@ public:
     };
 
     explicit StandInObjects(const std::string& game)
-        : m_mutex(zv::ipc::OpenNamedMutex(game + "_mutex")), m_request(zv::ipc::OpenNamedEvent(game + "_request")),
-          m_result(zv::ipc::OpenNamedEvent(game + "_result")), m_mapping(zv::ipc::OpenNamedMapping(game + "_mem"))
+        : m_mutex(zv::ipc::OpenNamedMutex(game + "_mutex")),
+          m_request(zv::ipc::OpenNamedEvent(game + "_request")),
+          m_result(zv::ipc::OpenNamedEvent(game + "_result")),
+          m_mapping(zv::ipc::OpenNamedMapping(game + "_mem"))
     {
         if (m_mutex && m_request && m_result && m_mapping)
             m_view = static_cast<unsigned char*>(zv::ipc::MapView(m_mapping.get(), &m_viewSize));
@@ -89,7 +91,8 @@ public:
         }
         const std::string bytes = zv::block::RequestBytes(text);
         EXPECT_LE(bytes.size(), AreaSize());
-        std::memcpy(m_view + zv::block::kHeaderSize, bytes.data(), std::min(bytes.size(), AreaSize()));
+        std::memcpy(m_view + zv::block::kHeaderSize, bytes.data(),
+                    std::min(bytes.size(), AreaSize()));
         zv::WriteLE32(m_view + zv::block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
         zv::ipc::ResetEvent(m_result.get());
         const Clock::time_point start = Clock::now();
@@ -101,7 +104,8 @@ public:
         x.engineEnded = w == zv::ipc::ReplyWait::ProcessEnded;
         if (x.answered)
         {
-            x.area.assign(reinterpret_cast<const char*>(m_view + zv::block::kHeaderSize), AreaSize());
+            x.area.assign(reinterpret_cast<const char*>(m_view + zv::block::kHeaderSize),
+                          AreaSize());
             x.reply = x.area.substr(0, x.area.find('\0'));
             x.error = Field(zv::block::kResultOffset) != 0;
         }
@@ -109,7 +113,7 @@ public:
         return x;
     }
 
-private:
+  private:
     struct Closer
     {
         void operator()(zv::ipc::Object* o) const { zv::ipc::Close(o); }
@@ -133,7 +137,7 @@ void RemoveLeftovers()
 // The engine-sim program as a child process, started up to its "ready" line.
 class Child
 {
-public:
+  public:
     bool Start(const std::vector<std::string>& args)
     {
         zvtest::ChildOptions options;
@@ -146,14 +150,14 @@ public:
     void Terminate() { m_process.Terminate(); }
     std::string Errors() const { return m_process.Errors(); }
 
-private:
+  private:
     zvtest::ChildProcess m_process;
 };
 
 // An in-process stand-in: the engine behind a served block.
 class InProcess : public ::testing::Test
 {
-protected:
+  protected:
     void Serve(std::uint32_t capacity = 65536)
     {
         m_server = std::make_unique<Server>(UniqueGame(), capacity);
@@ -208,15 +212,36 @@ constexpr std::uint32_t kClaimed = 5000;
 constexpr std::uint32_t kCapacity = 4096;
 
 const std::vector<Switch> kSwitches = {
-    {"reply_delay", Fault::Delay, {"--reply-delay", "300"}, R"("replyDelayMs": 300)", "zvsim fault \"delay\" 300"},
-    {"hold_mutex", Fault::Hold, {"--hold-mutex", "600000"}, R"("holdMutexAtStartMs": 600000)",
+    {"reply_delay",
+     Fault::Delay,
+     {"--reply-delay", "300"},
+     R"("replyDelayMs": 300)",
+     "zvsim fault \"delay\" 300"},
+    {"hold_mutex",
+     Fault::Hold,
+     {"--hold-mutex", "600000"},
+     R"("holdMutexAtStartMs": 600000)",
      "zvsim fault \"hold\" 600000"},
-    {"wrong_magic", Fault::Magic, {"--wrong-magic"}, R"("wrongMagic": true)", "zvsim fault \"magic\" 1"},
-    {"claimed_capacity", Fault::ClaimedCapacity, {"--claim-capacity", "5000"}, R"("claimedCapacity": 5000)",
+    {"wrong_magic",
+     Fault::Magic,
+     {"--wrong-magic"},
+     R"("wrongMagic": true)",
+     "zvsim fault \"magic\" 1"},
+    {"claimed_capacity",
+     Fault::ClaimedCapacity,
+     {"--claim-capacity", "5000"},
+     R"("claimedCapacity": 5000)",
      "zvsim fault \"capacity\" 5000"},
     {"capacity", Fault::Capacity, {"--capacity", "4096"}, R"("capacity": 4096)", nullptr},
-    {"reply_without_nul", Fault::NoNul, {"--no-nul"}, R"("replyWithoutNul": true)", "zvsim fault \"nonul\" 1"},
-    {"exit_while_waiting", Fault::Exit, {"--exit-while-waiting"}, R"("exitWhileWaiting": true)",
+    {"reply_without_nul",
+     Fault::NoNul,
+     {"--no-nul"},
+     R"("replyWithoutNul": true)",
+     "zvsim fault \"nonul\" 1"},
+    {"exit_while_waiting",
+     Fault::Exit,
+     {"--exit-while-waiting"},
+     R"("exitWhileWaiting": true)",
      "zvsim fault \"exit\" 1"},
 };
 
@@ -284,7 +309,8 @@ TEST_P(StartSwitch, CommandLineOption)
 TEST_P(StartSwitch, ScenarioEntry)
 {
     zvtest::TempDir dir;
-    const auto scenario = dir.Write("world.json", std::string(R"({"transport": {)") + GetParam().scenario + "}}");
+    const auto scenario =
+        dir.Write("world.json", std::string(R"({"transport": {)") + GetParam().scenario + "}}");
     Child child;
     ASSERT_TRUE(child.Start({"--scenario", scenario.string()})) << child.Errors();
     StandInObjects objects(UniqueGame());
@@ -321,7 +347,8 @@ TEST_P(ControlSwitch, TakesEffectAfterItsReply)
     ExpectInEffect(GetParam().fault, *m_objects, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, ControlSwitch, ::testing::ValuesIn(ControlSwitches()), estest::ByName());
+INSTANTIATE_TEST_SUITE_P(Switches, ControlSwitch, ::testing::ValuesIn(ControlSwitches()),
+                         estest::ByName());
 
 TEST(ControlSwitches, ExitOnCommandEndsTheProcessAtTheNextRequest)
 {
@@ -434,8 +461,11 @@ TEST(ChildProcess, CommandBudgetOption)
 
 TEST(ChildProcess, BadUsageEndsWithStatusTwo)
 {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"--capacity"}, {"--reply-delay", "-5"},
-                                          {"--capacity", "8"}, {"--scenario", "/nonexistent/world.json"}})
+    for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"},
+                                          {"--capacity"},
+                                          {"--reply-delay", "-5"},
+                                          {"--capacity", "8"},
+                                          {"--scenario", "/nonexistent/world.json"}})
     {
         args.insert(args.begin(), ENGINE_SIM_PATH);
         zvtest::RunResult r = zvtest::Run(args);
@@ -449,7 +479,8 @@ TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
     zvtest::TempDir dir;
     const std::string log = (dir.path() / "engine.log").string();
     Child child;
-    ASSERT_TRUE(child.Start({"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--log", log, "--capacity", "4096"}));
+    ASSERT_TRUE(child.Start(
+        {"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--log", log, "--capacity", "4096"}));
     CaosConnection conn(UniqueGame());
     wxString reply;
     ASSERT_TRUE(conn.Execute("outs wnam", reply));
@@ -465,9 +496,11 @@ TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
     EXPECT_FALSE(conn.Connect());
 
     const std::string text = zvtest::TempDir::Read(log);
-    EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos) << text;
+    EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos)
+        << text;
     EXPECT_NE(text.find("reply ok: \"Zorvani Demo Ship\""), std::string::npos);
-    EXPECT_NE(text.find("reply ERROR: \"Unknown command \\\"bogus\\\" at word 1\\n{@}bogus\""), std::string::npos);
+    EXPECT_NE(text.find("reply ERROR: \"Unknown command \\\"bogus\\\" at word 1\\n{@}bogus\""),
+              std::string::npos);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ const char kShip[] = R"({
 
 class ShipTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { estest::Load(engine, kShip); }
     std::string Run(const std::string& caos)
     {
@@ -55,12 +55,9 @@ TEST_F(ShipTest, DroneQueryReportsRecordsThenWorldAndCounts)
     // moniker. The ordinary creatures give nothing. Living drones: Drone-B and
     // drone-a; other living creatures: ordinary.
     const std::string expected = std::string("Zo\xEB;1200;-1;3:3;Drone-B;") +
-                                 ";50000;20000;5:7;drone;" +
-                                 "Idrel;72000;36000;3:4;drone-a;" +
-                                 "Exporter;-1;-1;4:5;exported;" +
-                                 "Ghost;-1;-1;6:7;nobody;" +
-                                 "\xC6rin;-1;-1;4:16;warp\x80;" +
-                                 "Test Ship;2;1;";
+                                 ";50000;20000;5:7;drone;" + "Idrel;72000;36000;3:4;drone-a;" +
+                                 "Exporter;-1;-1;4:5;exported;" + "Ghost;-1;-1;6:7;nobody;" +
+                                 "\xC6rin;-1;-1;4:16;warp\x80;" + "Test Ship;2;1;";
     EXPECT_EQ(Run(estest::kDroneQuery), expected);
 }
 
@@ -72,12 +69,9 @@ TEST_F(ShipTest, DroneQueryFollowsChangesToTheRunningWorld)
     Run("zvsim chem \"Drone-B\" 185 0");
     // "new" takes its place in byte order, not at the end.
     const std::string expected = std::string(";50000;20000;5:7;drone;") +
-                                 "Idrel;73200;36000;5:7;drone-a;" +
-                                 "Exporter;-1;-1;4:5;exported;" +
-                                 "Neu;0;0;3:332;new;" +
-                                 "Ghost;-1;-1;6:7;nobody;" +
-                                 "\xC6rin;-1;-1;4:16;warp\x80;" +
-                                 "Test Ship;1;2;";
+                                 "Idrel;73200;36000;5:7;drone-a;" + "Exporter;-1;-1;4:5;exported;" +
+                                 "Neu;0;0;3:332;new;" + "Ghost;-1;-1;6:7;nobody;" +
+                                 "\xC6rin;-1;-1;4:16;warp\x80;" + "Test Ship;1;2;";
     EXPECT_EQ(Run(estest::kDroneQuery), expected);
 }
 
@@ -98,7 +92,9 @@ TEST(DroneQuery, EmptyHistoryGivesAnErrorReply)
 TEST(DroneQuery, OnlyCreaturesWithoutDronesGiveTheTrailerAlone)
 {
     Engine engine;
-    estest::Load(engine, R"({"world": "Plain", "creatures": [{"moniker": "n1", "age": 5}, {"moniker": "n2"}]})");
+    estest::Load(
+        engine,
+        R"({"world": "Plain", "creatures": [{"moniker": "n1", "age": 5}, {"moniker": "n2"}]})");
     EXPECT_EQ(engine.Execute(estest::kDroneQuery).text, "Plain;0;2;");
 }
 
@@ -147,9 +143,12 @@ TEST_F(ShipTest, NonAsciiMonikerRoundTrips)
 
 TEST_F(ShipTest, HistoryQueries)
 {
-    EXPECT_EQ(Run("outv hist coun \"drone-a\" outv hist find \"drone-a\" 332 -1 outv hist find \"drone-a\" 332 1 "
-                  "outv hist finr \"drone-a\" 3 -1 outs hist utxt \"drone-a\" 1 outv hist type \"drone-a\" 2"),
-              "31-1036000" "4");
+    EXPECT_EQ(Run("outv hist coun \"drone-a\" outv hist find \"drone-a\" 332 -1 outv hist find "
+                  "\"drone-a\" 332 1 "
+                  "outv hist finr \"drone-a\" 3 -1 outs hist utxt \"drone-a\" 1 outv hist type "
+                  "\"drone-a\" 2"),
+              "31-1036000"
+              "4");
     Run("hist evnt \"ordinary\" 332 \"\" \"\" hist utxt \"ordinary\" 1 \"42\"");
     EXPECT_EQ(Run("outs hist utxt \"ordinary\" 1"), "42");
     EXPECT_TRUE(engine.Execute(std::string("outv hist type \"ordinary\" 2")).error);
@@ -164,7 +163,8 @@ class HistoryWalk : public ::testing::TestWithParam<estest::Case>
 TEST_P(HistoryWalk, ByteOrder)
 {
     Engine engine;
-    estest::Load(engine, R"({"creatures": [{"moniker": "b"}, {"moniker": "a-long"}, {"moniker": "B"},
+    estest::Load(engine,
+                 R"({"creatures": [{"moniker": "b"}, {"moniker": "a-long"}, {"moniker": "B"},
                                            {"moniker": "a"}, {"moniker": "\u00e9t\u00e9"}, {"moniker": "A"}]})");
     Reply r = engine.Execute(std::string(GetParam().caos));
     ASSERT_FALSE(r.error) << r.text;
@@ -175,17 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
     History, HistoryWalk,
     ::testing::Values(
         estest::Case{"whole_walk",
-                     "sets va00 hist next \"\" loop outs va00 outs \",\" sets va00 hist next va00 untl va00 eq \"\"",
+                     "sets va00 hist next \"\" loop outs va00 outs \",\" sets va00 hist next va00 "
+                     "untl va00 eq \"\"",
                      "A,B,a,a-long,b,\xE9t\xE9,"},
         estest::Case{"whole_walk_backwards",
-                     "sets va00 hist prev \"\" loop outs va00 outs \",\" sets va00 hist prev va00 untl va00 eq \"\"",
+                     "sets va00 hist prev \"\" loop outs va00 outs \",\" sets va00 hist prev va00 "
+                     "untl va00 eq \"\"",
                      "\xE9t\xE9,b,a-long,a,B,A,"},
         estest::Case{"prefix_before_longer", "outs hist next \"a\"", "a-long"},
         estest::Case{"unknown_gives_first", "outs hist next \"aa\"", "A"},
         estest::Case{"after_last_is_empty", "outs hist next \"\xE9t\xE9\" outs \"|\"", "|"},
         estest::Case{"unknown_backwards_gives_last", "outs hist prev \"aa\"", "\xE9t\xE9"},
         estest::Case{"before_first_is_empty", "outs hist prev \"A\" outs \"|\"", "|"},
-        estest::Case{"new_creature_in_its_place", "zvsim crea \"Ab\" \"\" 0 outs hist next \"A\"", "Ab"}),
+        estest::Case{"new_creature_in_its_place", "zvsim crea \"Ab\" \"\" 0 outs hist next \"A\"",
+                     "Ab"}),
     estest::ByName());
 
 // ooww follows from the history and the body; each case is a creature of the
@@ -213,15 +216,18 @@ TEST_P(LifeState, DerivedFromHistoryAndBody)
 {
     const LifeCase& c = GetParam();
     Engine engine;
-    estest::Load(engine, std::string(R"({"clock": {"running": false}, "creatures": [{"moniker": "m")") +
-                             (*c.creature ? ", " : "") + c.creature + "}]}");
+    estest::Load(engine,
+                 std::string(R"({"clock": {"running": false}, "creatures": [{"moniker": "m")") +
+                     (*c.creature ? ", " : "") + c.creature + "}]}");
     Reply r = engine.Execute(std::string(c.then));
     ASSERT_FALSE(r.error) << r.text;
     r = engine.Execute(std::string("outv ooww \"m\" outs \" \" outv hist coun \"m\""));
     const int count = std::stoi(r.text.substr(r.text.find(' ') + 1));
     EXPECT_EQ(std::stoi(r.text), c.state) << r.text;
-    EXPECT_EQ(count ? std::stoi(engine.Execute("outv hist type \"m\" " + std::to_string(count - 1)).text) : -1,
-              c.lastEvent);
+    EXPECT_EQ(
+        count ? std::stoi(engine.Execute("outv hist type \"m\" " + std::to_string(count - 1)).text)
+              : -1,
+        c.lastEvent);
     EXPECT_EQ(engine.Execute(std::string("doif mtoc \"m\" ne null outv 1 else outv 0 endi")).text,
               c.body ? "1" : "0");
 }
@@ -231,18 +237,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LifeCase{"born_with_body", "", "", 3, 3, true},
         LifeCase{"never_born_with_body", R"("events": [])", "", 2, -1, true},
-        LifeCase{"dead_on_the_unborn_writes_died", R"("events": [])", "targ mtoc \"m\" dead", 5, 7, true},
+        LifeCase{"dead_on_the_unborn_writes_died", R"("events": [])", "targ mtoc \"m\" dead", 5, 7,
+                 true},
         LifeCase{"died_with_body", R"("events": [{"type": 3}, {"type": 7}])", "", 5, 7, true},
-        LifeCase{"died_without_body", R"("events": [{"type": 3}, {"type": 7}], "body": false)", "", 6, 7, false},
+        LifeCase{"died_without_body", R"("events": [{"type": 3}, {"type": 7}], "body": false)", "",
+                 6, 7, false},
         LifeCase{"exported", R"("events": [{"type": 3}, {"type": 5}])", "", 4, 5, false},
         LifeCase{"warped_out", R"("events": [{"type": 3}, {"type": 16}])", "", 4, 16, false},
-        LifeCase{"exported_then_imported", R"("events": [{"type": 3}, {"type": 5}, {"type": 6}])", "", 3, 6, true},
-        LifeCase{"left_then_other_events", R"("events": [{"type": 3}, {"type": 5}, {"type": 332}])", "", 4, 332, false},
-        LifeCase{"died_wins_over_left", R"("events": [{"type": 3}, {"type": 7}, {"type": 5}])", "", 6, 5, false},
-        LifeCase{"genome_never_hatched", R"("events": [{"type": 0}], "body": false)", "", 1, 0, false},
+        LifeCase{"exported_then_imported", R"("events": [{"type": 3}, {"type": 5}, {"type": 6}])",
+                 "", 3, 6, true},
+        LifeCase{"left_then_other_events", R"("events": [{"type": 3}, {"type": 5}, {"type": 332}])",
+                 "", 4, 332, false},
+        LifeCase{"died_wins_over_left", R"("events": [{"type": 3}, {"type": 7}, {"type": 5}])", "",
+                 6, 5, false},
+        LifeCase{"genome_never_hatched", R"("events": [{"type": 0}], "body": false)", "", 1, 0,
+                 false},
         LifeCase{"born_body_gone_no_death", R"("body": false)", "", 7, 3, false},
         LifeCase{"dead_command", "", "targ mtoc \"m\" dead", 5, 7, true},
-        LifeCase{"dead_then_body_removed", "", "targ mtoc \"m\" dead zvsim nobd \"m\"", 6, 7, false},
+        LifeCase{"dead_then_body_removed", "", "targ mtoc \"m\" dead zvsim nobd \"m\"", 6, 7,
+                 false},
         LifeCase{"killed_outright", "", "kill mtoc \"m\"", 6, 7, false},
         LifeCase{"body_removed_alive", "", "zvsim nobd \"m\"", 7, 3, false},
         LifeCase{"exported_on_command", "", "zvsim expo \"m\"", 4, 5, false},
@@ -253,7 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LifeState, UnknownMonikerNeverExistedAndAnEmptyHistoryIsUnreferenced)
 {
     Engine engine;
-    EXPECT_EQ(engine.Execute(std::string("outv ooww \"x\" outs hist name \"x\" outv ooww \"x\"")).text, "07");
+    EXPECT_EQ(
+        engine.Execute(std::string("outv ooww \"x\" outs hist name \"x\" outv ooww \"x\"")).text,
+        "07");
 }
 
 TEST(LifeState, AgeRunsOnlyWhileAlive)
@@ -262,8 +277,9 @@ TEST(LifeState, AgeRunsOnlyWhileAlive)
     estest::Load(engine, R"({"clock": {"running": false}, "creatures": [
         {"moniker": "alive", "age": 100}, {"moniker": "unborn", "age": 100, "events": []},
         {"moniker": "dead", "age": 100, "events": [{"type": 3}, {"type": 7}]}]})");
-    const std::string ages = "targ mtoc \"alive\" outv tage outs \" \" targ mtoc \"unborn\" outv tage outs \" \" "
-                             "targ mtoc \"dead\" outv tage";
+    const std::string ages =
+        "targ mtoc \"alive\" outv tage outs \" \" targ mtoc \"unborn\" outv tage outs \" \" "
+        "targ mtoc \"dead\" outv tage";
     engine.Execute(std::string("zvsim tick 50"));
     EXPECT_EQ(engine.Execute(ages).text, "150 100 100");
     // A "born" event starts the age where it stood.
@@ -296,7 +312,8 @@ TEST_P(UnknownMoniker, CreatesAnEmptyHistoryOrNot)
     estest::Load(engine, R"({"creatures": [{"moniker": "known"}]})");
     Reply r = engine.Execute(std::string(GetParam().caos));
     EXPECT_EQ(r.error, GetParam().error) << r.text;
-    const std::string walk = engine.Execute(std::string("outs hist next \"\" outs \",\" outs hist next \"ghost\"")).text;
+    const std::string walk =
+        engine.Execute(std::string("outs hist next \"\" outs \",\" outs hist next \"ghost\"")).text;
     EXPECT_EQ(walk, GetParam().createsHistory ? "ghost,known" : "known,known");
 }
 
@@ -333,14 +350,18 @@ TEST(Clock, StepsWithItsTimeSource)
                             "creatures": [{"moniker": "m", "age": 600}]})");
     EXPECT_EQ(engine.Execute(std::string("outv zvsim time")).text, "1000");
     clock->Advance(250ms); // 20 ticks a second
-    EXPECT_EQ(engine.Execute(std::string("outv zvsim time targ mtoc \"m\" outs \" \" outv tage")).text, "1005 605");
+    EXPECT_EQ(
+        engine.Execute(std::string("outv zvsim time targ mtoc \"m\" outs \" \" outv tage")).text,
+        "1005 605");
     engine.Execute(std::string("zvsim cloc 0"));
     clock->Advance(10s);
     engine.Execute(std::string("zvsim tick 5"));
     EXPECT_EQ(engine.Execute(std::string("outv zvsim time")).text, "1010");
     engine.Execute(std::string("zvsim cloc 1"));
     clock->Advance(1s);
-    EXPECT_EQ(engine.Execute(std::string("outv zvsim time targ mtoc \"m\" outs \" \" outv tage")).text, "1030 630");
+    EXPECT_EQ(
+        engine.Execute(std::string("outv zvsim time targ mtoc \"m\" outs \" \" outv tage")).text,
+        "1030 630");
 }
 
 TEST(Marks, AssimilatedMarkProbesAndWorldName)
@@ -418,14 +439,16 @@ TEST_P(ScriptRequest, InstallsTheBodyAfterTheFirstLineBreak)
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptRequest,
     ::testing::Values(
-        ScriptCase{"header_line_then_body", "scrp 1 2 3 4\n setv ov00 1 outv 1 ", true, " setv ov00 1 outv 1 "},
+        ScriptCase{"header_line_then_body", "scrp 1 2 3 4\n setv ov00 1 outv 1 ", true,
+                   " setv ov00 1 outv 1 "},
         // A client that lost the line break installs an empty script, and the engine says "OK".
         ScriptCase{"no_line_break_empty_body", "scrp 1 2 3 4 setv ov00 1", true, ""},
-        ScriptCase{"rest_of_the_header_line_is_lost", "scrp 1 2 3 4 setv ov00 1\nouts \"kept\"", true,
-                   "outs \"kept\""},
+        ScriptCase{"rest_of_the_header_line_is_lost", "scrp 1 2 3 4 setv ov00 1\nouts \"kept\"",
+                   true, "outs \"kept\""},
         ScriptCase{"blanks_in_the_header", "scrp\t1  2 3 4\r\nouts \"x\"", true, "outs \"x\""},
         ScriptCase{"closing_endm_kept", "scrp 1 2 3 4\nouts \"x\" endm", true, "outs \"x\" endm"},
-        ScriptCase{"body_lines_kept", "scrp 1 2 3 4\nouts \"a\"\n\touts \"b\"\n", true, "outs \"a\"\n\touts \"b\"\n"},
+        ScriptCase{"body_lines_kept", "scrp 1 2 3 4\nouts \"a\"\n\touts \"b\"\n", true,
+                   "outs \"a\"\n\touts \"b\"\n"},
         ScriptCase{"upper_case_is_no_script_request", "SCRP 1 2 3 4\nouts \"x\"", false, ""},
         ScriptCase{"mixed_case_is_no_script_request", "Scrp 1 2 3 4\nouts \"x\"", false, ""},
         ScriptCase{"header_not_numbers", "scrp 1 2 x 4\nouts \"x\"", false, ""},
@@ -443,7 +466,8 @@ TEST(Scripts, ListedReplacedAndRemoved)
     // "ownr" is not in the stand-in's subset: that body does not parse.
     Reply b = Install(engine, "scrp 2 15 1000 10\n doif ov00 eq 1 kill ownr endi endm");
     EXPECT_TRUE(b.error);
-    EXPECT_EQ(b.text.substr(b.text.find('\n') + 1), " doif ov00 eq 1 kill {@}ownr endi endm") << b.text;
+    EXPECT_EQ(b.text.substr(b.text.find('\n') + 1), " doif ov00 eq 1 kill {@}ownr endi endm")
+        << b.text;
     EXPECT_EQ(Install(engine, "scrp 2 15 1000 10\n doif ov00 eq 1 kill targ endi endm").text, "OK");
     EXPECT_EQ(engine.Execute(std::string("zvsim scrl")).text, "2 15 1000 9\n2 15 1000 10\n");
     EXPECT_EQ(engine.Execute(std::string("outs sorc 2 15 1000 9")).text, " setv ov00 1 outv 1 ");
@@ -452,7 +476,8 @@ TEST(Scripts, ListedReplacedAndRemoved)
     EXPECT_FALSE(x.error);
     EXPECT_EQ(x.text, "");
     EXPECT_EQ(engine.Execute(std::string("zvsim scrl")).text, "2 15 1000 10\n");
-    EXPECT_EQ(engine.Execute(std::string("outv sorq 2 15 1000 9 outv sorq 2 15 1000 10")).text, "01");
+    EXPECT_EQ(engine.Execute(std::string("outv sorq 2 15 1000 9 outv sorq 2 15 1000 10")).text,
+              "01");
     // Installing again under the same classifier and event replaces the script.
     Install(engine, "scrp 2 15 1000 10\nouts \"new\"");
     EXPECT_EQ(engine.Execute(std::string("outs zvsim body 2 15 1000 10")).text, "outs \"new\"");
@@ -463,20 +488,25 @@ TEST(AddOn, InstallAndRemoveTextsRunWithEmptyReplies)
 {
     Engine engine;
     estest::Load(engine, R"({"world": "Ship"})");
-    const std::string install =
-        " inst new: simp 2 15 1000 \"zorvani_hub\" 1 0 5000 setv ov00 1 setv game \"zorvani_ships\" 3 "
-        " new: simp 2 15 1001 \"zorvani_beacon\" 2 0 5000 sets game \"zorvani_owner\" \"Collective\" slow ";
-    const std::string remove =
-        " enum 2 15 0 kill targ next setv game \"zorvani_ships\" 0  setv game \"zorvani_assimilated\" 0 ";
+    const std::string install = " inst new: simp 2 15 1000 \"zorvani_hub\" 1 0 5000 setv ov00 1 "
+                                "setv game \"zorvani_ships\" 3 "
+                                " new: simp 2 15 1001 \"zorvani_beacon\" 2 0 5000 sets game "
+                                "\"zorvani_owner\" \"Collective\" slow ";
+    const std::string remove = " enum 2 15 0 kill targ next setv game \"zorvani_ships\" 0  setv "
+                               "game \"zorvani_assimilated\" 0 ";
     Reply r = engine.Execute(install);
     EXPECT_FALSE(r.error) << r.text;
     EXPECT_EQ(r.text, "");
-    EXPECT_EQ(engine.Execute(std::string("outv totl 2 15 0 outv game \"zorvani_ships\" outs game \"zorvani_owner\"")).text,
+    EXPECT_EQ(engine
+                  .Execute(std::string(
+                      "outv totl 2 15 0 outv game \"zorvani_ships\" outs game \"zorvani_owner\""))
+                  .text,
               "23Collective");
     r = engine.Execute(remove);
     EXPECT_FALSE(r.error) << r.text;
     EXPECT_EQ(r.text, "");
-    EXPECT_EQ(engine.Execute(std::string("outv totl 2 15 0 outv game \"zorvani_ships\"")).text, "00");
+    EXPECT_EQ(engine.Execute(std::string("outv totl 2 15 0 outv game \"zorvani_ships\"")).text,
+              "00");
 
     Reply unknown = engine.Execute(std::string(" inst new: simp 2 15 1000 \"x\" 1 0 0 bogus 1 "));
     EXPECT_TRUE(unknown.error);

@@ -21,7 +21,7 @@ inline constexpr char kDefaultGameName[] = "Docking Station";
 
 class Engine
 {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -51,8 +51,7 @@ public:
     void Abort();
 
     // Runs f on the world under the engine's lock, for in-process control.
-    template <typename F>
-    auto WithWorld(F&& f)
+    template <typename F> auto WithWorld(F&& f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return f(m_world);
@@ -61,7 +60,7 @@ public:
     // The commands the interpreter knows, as a Markdown table.
     static std::string CommandTableMarkdown();
 
-private:
+  private:
     class ControlImpl;
     friend class ControlImpl;
     bool LoadLocked(const std::string& json, std::string& error);

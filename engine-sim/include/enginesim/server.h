@@ -33,7 +33,7 @@ constexpr std::size_t kHeaderSize = zv::block::kHeaderSize;
 
 class Server
 {
-public:
+  public:
     // capacity: the data area's real size in bytes.
     Server(std::string gameName, std::uint32_t capacity, Faults faults = {});
     ~Server();
@@ -77,7 +77,7 @@ public:
     // Called with each request and reply, for the log.
     std::function<void(const Request&, const Reply&)> onExchange;
 
-private:
+  private:
     struct Closer
     {
         void operator()(zv::ipc::Object* object) const;
@@ -89,7 +89,7 @@ private:
         None,
         Waiting, // the holder waits for the mutex
         Holding,
-        Failed,  // the holder could not take it
+        Failed, // the holder could not take it
         Over
     };
 

@@ -95,7 +95,7 @@ struct Script
 // Where world time comes from. The steady clock by default; tests step their own.
 class TimeSource
 {
-public:
+  public:
     virtual ~TimeSource() = default;
     virtual std::chrono::steady_clock::time_point Now() const = 0;
 };
@@ -103,17 +103,17 @@ public:
 // A clock that moves only when told, so tests step world time instead of sleeping.
 class SteppedClock : public TimeSource
 {
-public:
+  public:
     std::chrono::steady_clock::time_point Now() const override;
     void Advance(std::chrono::milliseconds step);
 
-private:
+  private:
     std::atomic<std::int64_t> m_ms{0};
 };
 
 class World
 {
-public:
+  public:
     // time: where world time comes from; null for the steady clock.
     explicit World(std::shared_ptr<const TimeSource> time = nullptr);
 
@@ -146,14 +146,15 @@ public:
     // The moniker after the given one in byte order; the first for "" and for an
     // unknown one; "" after the last.
     const std::string& NextMoniker(const std::string& moniker) const;
-    // The moniker before the given one; the last for "" and for an unknown one; "" before the first.
+    // The moniker before the given one; the last for "" and for an unknown one; "" before the
+    // first.
     const std::string& PreviousMoniker(const std::string& moniker) const;
     std::size_t CreatureCount() const { return m_history.size(); }
     // Adds a moniker with its history. With a body, the body is a new agent
     // (family 4) of the given age in ticks. False when the moniker is empty or
     // exists, or when a body is asked for a creature that has left the world.
-    bool AddCreature(const std::string& moniker, const std::string& name, bool withBody, std::int64_t ageTicks,
-                     std::vector<HistoryEvent> events = {{kEventBorn, ""}});
+    bool AddCreature(const std::string& moniker, const std::string& name, bool withBody,
+                     std::int64_t ageTicks, std::vector<HistoryEvent> events = {{kEventBorn, ""}});
     // What ooww answers, from the history and the body.
     int LifeStateOf(const Creature& creature) const;
     // True when the creature's last export or import was an export or a warp out.
@@ -189,7 +190,7 @@ public:
     std::uint64_t CommandBudget() const { return m_commandBudget; }
     void SetCommandBudget(std::uint64_t budget) { m_commandBudget = budget; }
 
-private:
+  private:
     // A body ages while its creature lives, and keeps its age otherwise.
     void UpdateAgeing(Creature& creature);
 
