@@ -210,10 +210,10 @@ class Control
 
 struct Context
 {
-    Context(World& w, Control* c = nullptr) : world(w), control(c) {}
+    explicit Context(World& w, Control* c = nullptr) : world(w), control(c) {}
     World& world;
     Control* control;
-    std::string gameName = "Docking Station";
+    std::string gameName; // what gnam answers
     // Set from outside to stop a text that runs without a command budget.
     const std::atomic<bool>* abort = nullptr;
     const std::vector<std::size_t>* wordStarts = nullptr;

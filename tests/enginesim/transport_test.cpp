@@ -138,6 +138,16 @@ void RemoveLeftovers()
 class Child
 {
   public:
+    // Asked to stop rather than killed, so it removes its objects itself.
+    ~Child()
+    {
+        if (m_process.Running())
+        {
+            m_process.Terminate();
+            m_process.WaitFor(30000);
+        }
+    }
+
     bool Start(const std::vector<std::string>& args)
     {
         zvtest::ChildOptions options;
