@@ -125,8 +125,7 @@ void RegisterCreatureCommands(CommandTable& t)
            {A::String, A::Integer, A::Integer},
            Type::Integer,
            "index of the first event of a type after the given index (-1: from the start), or -1; "
-           "an unknown "
-           "moniker gets an empty history",
+           "an unknown moniker gets an empty history",
            [](Context& ctx, Value*, const Value* a)
            {
                const Creature& c = ctx.HistoryOf(a[0].s);
@@ -191,8 +190,7 @@ void RegisterCreatureCommands(CommandTable& t)
            {A::String, A::Integer, A::String, A::String},
            Type::None,
            "records an event (moniker type related1 related2; the related monikers are not kept); "
-           "an unknown "
-           "moniker gets a history",
+           "an unknown moniker gets a history",
            [](Context& ctx, Value*, const Value* a)
            {
                // Only recorded: a history event moves no body, as in the engine.

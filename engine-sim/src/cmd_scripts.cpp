@@ -20,9 +20,8 @@ bool IsHeaderBlank(char c)
 
 [[noreturn]] void BadHeader(std::size_t at)
 {
-    throw CaosError("Bad script header: \"scrp\" needs family, genus, species and event as whole "
-                    "numbers of 0 or "
-                    "more on the first line",
+    throw CaosError("Bad script header: \"scrp\" needs family, genus, species and event as "
+                    "whole numbers of 0 or more on the first line",
                     0, at);
 }
 

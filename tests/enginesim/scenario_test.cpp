@@ -163,4 +163,12 @@ TEST(Control, CommandTableDescribesEveryCommand)
         EXPECT_NE(table.find(word), std::string::npos) << word;
 }
 
+// The README's table is this table, so what it says of the commands stays true.
+TEST(Control, ReadmeShowsTheCommandTable)
+{
+    const std::string readme = zvtest::TempDir::Read(ENGINESIM_README_PATH);
+    EXPECT_NE(readme.find(Engine::CommandTableMarkdown()), std::string::npos)
+        << "engine-sim/README.md: paste Engine::CommandTableMarkdown() again";
+}
+
 } // namespace
