@@ -43,7 +43,7 @@ bool Server::Open()
     m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true);
     m_mapping = zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity);
     if (m_mutex && m_request && m_result && m_mapping)
-        m_view = zv::ipc::MapView(m_mapping, &m_viewSize);
+        m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     if (!m_view)
     {
         Close();
@@ -69,19 +69,17 @@ void Server::Close()
     Stop();
     if (m_holder.joinable())
         m_holder.join();
-    zv::ipc::UnmapView(m_view, m_viewSize);
-    m_view = nullptr;
+    m_view.reset();
     m_viewSize = 0;
-    zv::ipc::Close(m_mapping);
-    zv::ipc::Close(m_result);
-    zv::ipc::Close(m_request);
-    zv::ipc::Close(m_mutex);
-    m_mapping = m_result = m_request = m_mutex = nullptr;
+    m_mapping.reset();
+    m_result.reset();
+    m_request.reset();
+    m_mutex.reset();
 }
 
 bool Server::ServeOne(const Handler& handler, int timeoutMs)
 {
-    if (!IsOpen() || !zv::ipc::WaitEvent(m_request, timeoutMs))
+    if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs))
         return false;
     if (m_faults.exitWhileWaiting)
         std::_Exit(3);
@@ -103,7 +101,7 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
     WriteReply(reply);
     if (onExchange)
         onExchange(req, reply);
-    zv::ipc::SetEvent(m_result);
+    zv::ipc::SetEvent(m_result.get());
     return true;
 }
 
@@ -159,11 +157,11 @@ void Server::HoldMutexSoon(int ms)
     if (m_holder.joinable())
         m_holder.join();
     m_holder = std::thread([this, ms] {
-        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex, 10000);
+        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex.get(), 10000);
         if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        zv::ipc::ReleaseMutex(m_mutex);
+        zv::ipc::ReleaseMutex(m_mutex.get());
     });
 }
 
@@ -173,12 +171,12 @@ void Server::HoldMutexFor(int ms)
         m_holder.join();
     std::atomic<bool> taken{false};
     m_holder = std::thread([this, ms, &taken] {
-        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex, 10000);
+        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex.get(), 10000);
         taken = true;
         if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        zv::ipc::ReleaseMutex(m_mutex);
+        zv::ipc::ReleaseMutex(m_mutex.get());
     });
     // Return only once the mutex is held, so a client that follows finds it taken.
     while (!taken)

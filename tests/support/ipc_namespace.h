@@ -1,52 +1,13 @@
 // Every test process gets its own namespace for the engine's named objects,
-// so tests that run side by side never see each other's engine. Objects that
-// a killed engine could not remove are cleared when the test process ends.
+// so tests that run side by side never see each other's engine.
 #pragma once
-
-#include <cstdlib>
-#include <dirent.h>
-#include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace zvtest
 {
 
-inline std::string& IpcNamespace()
-{
-    static std::string ns;
-    return ns;
-}
-
-inline void RemoveOwnIpcObjects()
-{
-    const std::string& ns = IpcNamespace();
-    if (ns.empty())
-        return;
-    if (DIR* d = opendir("/dev/shm"))
-    {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind(ns, 0) == 0)
-                shm_unlink(("/" + std::string(e->d_name)).c_str());
-        closedir(d);
-    }
-}
-
-inline void UseOwnIpcNamespace()
-{
-    static const bool done = [] {
-        const pid_t self = getpid();
-        IpcNamespace() = "zvtest" + std::to_string(self) + "-";
-        setenv("ZORVANI_IPC_NAMESPACE", IpcNamespace().c_str(), 1);
-        static pid_t owner = self;
-        // Only the test process itself clears up, not a forked engine child.
-        std::atexit([] {
-            if (getpid() == owner)
-                RemoveOwnIpcObjects();
-        });
-        return true;
-    }();
-    (void)done;
-}
+// Sets ZORVANI_IPC_NAMESPACE for this process and the children it starts
+// (once per process). Where named objects outlive their creator (POSIX shared
+// memory), the ones a killed engine could not remove go when the process ends.
+void UseOwnIpcNamespace();
 
 } // namespace zvtest

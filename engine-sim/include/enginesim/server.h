@@ -4,6 +4,7 @@
 // tests of the transport alone.
 #pragma once
 
+#include "platform/engine_ipc.h"
 #include "platform/shared_block.h"
 
 #include <atomic>
@@ -11,11 +12,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-namespace zv::ipc
-{
-struct Object;
-}
 
 namespace enginesim
 {
@@ -88,7 +84,7 @@ public:
     const std::string& gameName() const { return m_gameName; }
     std::uint32_t capacity() const { return m_capacity; }
     // The block as the engine sees it (tests read the request bytes here).
-    unsigned char* block() { return static_cast<unsigned char*>(m_view); }
+    unsigned char* block() { return m_view.get(); }
     std::size_t blockSize() const { return m_viewSize; }
     // Called with each request and reply, for the log.
     std::function<void(const Request&, const Reply&)> onExchange;
@@ -100,11 +96,11 @@ private:
     std::string m_gameName;
     std::uint32_t m_capacity;
     Faults m_faults;
-    zv::ipc::Object* m_mutex = nullptr;
-    zv::ipc::Object* m_request = nullptr;
-    zv::ipc::Object* m_result = nullptr;
-    zv::ipc::Object* m_mapping = nullptr;
-    void* m_view = nullptr;
+    zv::ipc::ObjectPtr m_mutex;
+    zv::ipc::ObjectPtr m_request;
+    zv::ipc::ObjectPtr m_result;
+    zv::ipc::ObjectPtr m_mapping;
+    zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
