@@ -1,13 +1,21 @@
 // Every test process gets its own namespace for the engine's named objects,
-// so tests that run side by side never see each other's engine.
+// so tests that run side by side never see each other's engine. Objects that
+// a killed engine could not remove are cleared when the test process ends
+// (POSIX; Windows removes them with their last handle).
 #pragma once
+
+#include <string>
 
 namespace zvtest
 {
 
-// Sets ZORVANI_IPC_NAMESPACE for this process and the children it starts
-// (once per process). Where named objects outlive their creator (POSIX shared
-// memory), the ones a killed engine could not remove go when the process ends.
+// The prefix this process put into ZORVANI_IPC_NAMESPACE; empty before UseOwnIpcNamespace.
+std::string& IpcNamespace();
+
+// Removes the shared objects named in this process's namespace.
+void RemoveOwnIpcObjects();
+
+// Sets ZORVANI_IPC_NAMESPACE for this process and its children, once.
 void UseOwnIpcNamespace();
 
 } // namespace zvtest

@@ -2,7 +2,6 @@
 // game engine's clients have always made.
 #include "platform/engine_ipc.h"
 
-#include <cstdlib>
 #include <windows.h>
 
 namespace zv::ipc
@@ -19,14 +18,6 @@ namespace
 ObjectPtr Wrap(HANDLE h)
 {
     return ObjectPtr(h ? new Object{h} : nullptr);
-}
-
-// An optional prefix from ZORVANI_IPC_NAMESPACE keeps parallel tests and demos
-// apart; without it the names are exactly the engine's.
-std::string Named(const std::string& name)
-{
-    const char* ns = std::getenv("ZORVANI_IPC_NAMESPACE");
-    return ns ? ns + name : name;
 }
 
 HANDLE Raw(Object* o)
@@ -78,17 +69,17 @@ void ReleaseMutex(Object* mutex)
 
 ObjectPtr OpenNamedMutex(const std::string& name)
 {
-    return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, Named(name).c_str()));
+    return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
 }
 
 ObjectPtr OpenNamedEvent(const std::string& name)
 {
-    return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, Named(name).c_str()));
+    return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
 }
 
 ObjectPtr OpenNamedMapping(const std::string& name)
 {
-    return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, Named(name).c_str()));
+    return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
 }
 
 ViewPtr MapView(Object* mapping, std::size_t* size)
@@ -139,12 +130,12 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
 
 ObjectPtr CreateNamedMutex(const std::string& name)
 {
-    return Wrap(CreateMutexA(nullptr, FALSE, Named(name).c_str()));
+    return Wrap(CreateMutexA(nullptr, FALSE, name.c_str()));
 }
 
 ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset)
 {
-    return Wrap(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, Named(name).c_str()));
+    return Wrap(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, name.c_str()));
 }
 
 ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size)
@@ -152,7 +143,7 @@ ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size)
     const unsigned long long s = size;
     return Wrap(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                    static_cast<DWORD>(s >> 32), static_cast<DWORD>(s & 0xffffffffu),
-                                   Named(name).c_str()));
+                                   name.c_str()));
 }
 
 bool WaitEvent(Object* event, int timeoutMs)
