@@ -30,11 +30,6 @@ void WriteField(unsigned char* b, std::size_t off, std::uint32_t v)
     zv::WriteLE32(b + off, v);
 }
 
-void Server::Closer::operator()(zv::ipc::Object* object) const
-{
-    zv::ipc::Close(object);
-}
-
 Server::Server(std::string gameName, std::uint32_t capacity, Faults faults)
     : m_gameName(std::move(gameName)), m_capacity(capacity), m_faults(faults)
 {
@@ -51,10 +46,10 @@ bool Server::Open()
         return true;
     // The request event is auto-reset (each request is taken once); the result
     // event is manual-reset, which is why clients reset it before a request.
-    m_mutex.reset(zv::ipc::CreateNamedMutex(m_gameName + "_mutex"));
-    m_request.reset(zv::ipc::CreateNamedEvent(m_gameName + "_request", false));
-    m_result.reset(zv::ipc::CreateNamedEvent(m_gameName + "_result", true));
-    m_mapping.reset(zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity));
+    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex");
+    m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false);
+    m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true);
+    m_mapping = zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity);
     if (m_mutex && m_request && m_result && m_mapping)
         m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     if (!m_view)
@@ -94,8 +89,7 @@ void Server::Close()
 {
     Stop();
     StopHolder();
-    zv::ipc::UnmapView(m_view, m_viewSize);
-    m_view = nullptr;
+    m_view.reset();
     m_viewSize = 0;
     m_mapping.reset();
     m_result.reset();

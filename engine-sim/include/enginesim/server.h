@@ -4,6 +4,7 @@
 
 #include "enginesim/faults.h"
 #include "enginesim/protocol.h"
+#include "platform/engine_ipc.h"
 #include "platform/shared_block.h"
 
 #include <atomic>
@@ -15,10 +16,6 @@
 #include <string>
 #include <thread>
 
-namespace zv::ipc
-{
-struct Object;
-}
 
 namespace enginesim
 {
@@ -72,18 +69,12 @@ class Server
     const std::string& gameName() const { return m_gameName; }
     std::uint32_t capacity() const { return m_capacity; }
     // The block as the engine sees it (tests read the request bytes here).
-    unsigned char* block() { return static_cast<unsigned char*>(m_view); }
+    unsigned char* block() { return m_view.get(); }
     std::size_t blockSize() const { return m_viewSize; }
     // Called with each request and reply, for the log.
     std::function<void(const Request&, const Reply&)> onExchange;
 
   private:
-    struct Closer
-    {
-        void operator()(zv::ipc::Object* object) const;
-    };
-    using ObjectPtr = std::unique_ptr<zv::ipc::Object, Closer>;
-
     enum class Hold
     {
         None,
@@ -101,11 +92,11 @@ class Server
     std::string m_gameName;
     std::uint32_t m_capacity;
     Faults m_faults;
-    ObjectPtr m_mutex;
-    ObjectPtr m_request;
-    ObjectPtr m_result;
-    ObjectPtr m_mapping;
-    void* m_view = nullptr;
+    zv::ipc::ObjectPtr m_mutex;
+    zv::ipc::ObjectPtr m_request;
+    zv::ipc::ObjectPtr m_result;
+    zv::ipc::ObjectPtr m_mapping;
+    zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
