@@ -1,7 +1,7 @@
 // Real modal dialogs for the installer's questions.
 #pragma once
 
-#include "install/prompts.h"
+#include "prompts/prompts.h"
 
 class WxPrompts : public Prompts
 {

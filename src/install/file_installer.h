@@ -2,7 +2,7 @@
 // was installed, and the copying of data files into the game's folders.
 #pragma once
 
-#include "install/prompts.h"
+#include "prompts/prompts.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
-// What the installation code asks of the person at the screen. The client
-// answers with real modal dialogs; tests answer with scripted ones.
+// What the plain layers (installation, the game link) ask of the person at the
+// screen. The client answers with real modal dialogs (src/app); tests answer
+// from a script. No GUI header here: the window is only passed through.
 #pragma once
 
 #include <wx/string.h>
