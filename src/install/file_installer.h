@@ -47,6 +47,9 @@ public:
     bool ReplaceFileList();
     // The box that lists the files that failed to install.
     void ReportFailures(wxWindow* parent, const wxArrayString& failed);
+    // True when some script file has not been injected into this world yet; never
+    // for the game's start-up world.
+    bool HasNewScripts(const wxString& worldName) const;
 
     // Rewrites the script section from memory (every script file with its stamp and
     // world list, names lower-cased), keeping the header and data section. True when

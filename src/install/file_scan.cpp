@@ -155,3 +155,18 @@ void FileInstaller::ScanScriptSection(const filelist::Decoded& stored)
         m_scriptsChanged = true;
     }
 }
+
+bool FileInstaller::HasNewScripts(const wxString& worldName) const
+{
+    if (zv::AsciiEqualNoCase(worldName, "Startup"))
+        return false;
+    for (const wxArrayString& worlds : m_worldLists)
+    {
+        bool holds = false;
+        for (const wxString& world : worlds)
+            holds = holds || zv::AsciiEqualNoCase(world, worldName);
+        if (!holds)
+            return true;
+    }
+    return false;
+}

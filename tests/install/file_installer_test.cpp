@@ -439,6 +439,48 @@ TEST_F(FileInstallerTest, RewritesKeepTheSectionTheyDoNotTouchByteForByte)
     EXPECT_EQ(ReadList(), ListImage(data, {}).substr(0, ListImage(data, {}).size() - 4) + scripts);
 }
 
+struct NewScriptsCase
+{
+    const char* label;
+    std::vector<std::vector<const char*>> worldLists;
+    const char* world;
+    bool expected;
+};
+
+void PrintTo(const NewScriptsCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class HasNewScripts : public ::testing::TestWithParam<NewScriptsCase>
+{
+};
+
+TEST_P(HasNewScripts, WhenSomeFileIsNotInTheWorld)
+{
+    const NewScriptsCase& c = GetParam();
+    ScriptedPrompts prompts;
+    FileInstaller installer(prompts);
+    for (const auto& worlds : c.worldLists)
+    {
+        installer.m_worldLists.emplace_back();
+        for (const char* world : worlds)
+            installer.m_worldLists.back().Add(world);
+    }
+    EXPECT_EQ(installer.HasNewScripts(c.world), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HasNewScripts,
+    ::testing::Values(NewScriptsCase{"NoScriptFiles", {}, "Ship", false},
+                      NewScriptsCase{"EveryListNamesTheWorldInAnyCase", {{"ship one"}, {"other", "SHIP ONE"}},
+                                     "Ship One", false},
+                      NewScriptsCase{"OneListEmpty", {{"ship one"}, {}}, "ship one", true},
+                      NewScriptsCase{"OneListNamesOnlyOthers", {{"ship one"}, {"ship two"}}, "ship one", true},
+                      NewScriptsCase{"StartupWorldNeverInAnyCase", {{}}, "STARTUP", false},
+                      NewScriptsCase{"NameOnlyBeginningWithStartup", {{}}, "Startup 2", true}),
+    [](const ::testing::TestParamInfo<NewScriptsCase>& info) { return std::string(info.param.label); });
+
 struct TempErrorCase
 {
     const char* label;
