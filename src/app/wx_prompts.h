@@ -1,4 +1,4 @@
-// Real modal dialogs for the installer's questions.
+// Real modal dialogs for the questions of the plain layers.
 #pragma once
 
 #include "prompts/prompts.h"
