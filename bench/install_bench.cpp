@@ -1,13 +1,14 @@
 // Installing the add-on's files into a fresh game folder, against cp of the same
 // files in the same run; and how the scan and the update grow with the file count.
-// The files live in a temporary folder ($TMPDIR or /tmp), never in the tree.
+// The files live in a fresh temporary folder ($TMPDIR or /tmp), never in the tree.
 #include "install/file_installer.h"
 #include "install/game_paths.h"
 #include "support/child_process.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -32,28 +33,12 @@ protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
 };
 
-class NoPrompts : public Prompts
-{
-public:
-    int Message(wxWindow*, const wxString&, const wxString&, long) override { return wxID_OK; }
-    bool ChooseFolder(wxWindow*, const wxString&, wxString&) override { return false; }
-};
-
-fs::path Base()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return fs::path(tmp && *tmp ? tmp : "/tmp");
-}
-
+// A client folder with its source folder, removed with the workspace.
 struct Workspace
 {
-    fs::path root;
-    explicit Workspace(const std::string& name) : root(Base() / name)
-    {
-        fs::remove_all(root);
-        fs::create_directories(root / "client" / "files");
-    }
-    ~Workspace() { fs::remove_all(root); }
+    zvtest::TempDir dir;
+    fs::path root = dir.path();
+    Workspace() { fs::create_directories(root / "client" / "files"); }
 };
 
 void WriteFile(const fs::path& path, std::size_t size, std::mt19937& random)
@@ -83,7 +68,7 @@ void FreshGame(const fs::path& game)
 
 Workspace& BigSource()
 {
-    static Workspace ws("zorvani-bench-install");
+    static Workspace ws;
     static bool filled = (FillSource(ws.root / "client" / "files", 2000, 5), true);
     (void)filled;
     return ws;
@@ -95,7 +80,7 @@ void BM_InstallFresh(benchmark::State& state)
     Workspace& ws = BigSource();
     g_programDir = wxString(ws.root / "client");
     g_gameDir = wxString(ws.root / "game");
-    NoPrompts prompts;
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -136,12 +121,12 @@ BENCHMARK(BM_CpFresh)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime
 struct Installed
 {
     Workspace ws;
-    explicit Installed(int n) : ws("zorvani-bench-scan-" + std::to_string(n))
+    explicit Installed(int n)
     {
         FillSource(ws.root / "client" / "files", n, 0);
         FreshGame(ws.root / "game");
         Use();
-        NoPrompts prompts;
+        zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
         FileInstaller installer(prompts);
         installer.Scan();
         wxArrayString failed;
@@ -158,7 +143,7 @@ void BM_Scan(benchmark::State& state)
 {
     Installed installed(static_cast<int>(state.range(0)));
     installed.Use();
-    NoPrompts prompts;
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
     for (auto _ : state)
     {
         FileInstaller installer(prompts);
@@ -176,7 +161,7 @@ void BM_UpdateOneChanged(benchmark::State& state)
     Installed installed(n);
     installed.Use();
     fs::path changed = installed.ws.root / "client" / "files" / "file0.c16";
-    NoPrompts prompts;
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -1,7 +1,7 @@
-// Real modal dialogs for the installer's questions.
+// Real modal dialogs for the questions of the plain layers.
 #pragma once
 
-#include "install/prompts.h"
+#include "prompts/prompts.h"
 
 class WxPrompts : public Prompts
 {

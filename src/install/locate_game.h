@@ -2,7 +2,7 @@
 #pragma once
 
 #include "install/game_paths.h"
-#include "install/prompts.h"
+#include "prompts/prompts.h"
 #include "platform/registry.h"
 
 class wxWindow;

@@ -168,6 +168,11 @@ struct Forged
     std::int32_t value;
 };
 
+void PrintTo(const Forged& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ForgedNumbers : public DamagedListTest, public ::testing::WithParamInterface<Forged>
 {
 };

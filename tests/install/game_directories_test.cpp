@@ -1,6 +1,7 @@
 #include "install/game_directories.h"
 #include "install_support.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,11 @@ struct CfgCase
     GameFolder slot;
     const char* expected; // "=" + text means g_gameDir + "/" + text
 };
+
+void PrintTo(const CfgCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class MachineCfg : public GameDirectoriesTest, public ::testing::WithParamInterface<CfgCase>
 {
@@ -65,6 +71,21 @@ struct NameCase
     int slot; // -1: no folder
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The file name as a test name: letters and digits kept, everything else "_".
+std::string NameLabel(const ::testing::TestParamInfo<NameCase>& info)
+{
+    std::string label = info.param.name;
+    for (char& ch : label)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return label;
+}
+
 class FolderForName : public GameDirectoriesTest, public ::testing::WithParamInterface<NameCase>
 {
 };
@@ -95,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Names, FolderForName,
                                            NameCase{"toy.AGENT", ResourceFiles}, NameCase{"song.WAV", Sounds},
                                            NameCase{"wav", Sounds}, NameCase{"read.me", -1},
                                            NameCase{"archive.wav.bak", -1}, NameCase{"noext", -1},
-                                           NameCase{"trailing.", -1}));
+                                           NameCase{"trailing.", -1}),
+                         NameLabel);
 
 TEST_F(GameDirectoriesTest, MissingMachineCfgGivesDefaults)
 {

@@ -28,29 +28,6 @@ const char* const kGameFolders[] = {"Backgrounds", "Body Data", "Catalogue", "Ge
 
 } // namespace
 
-int ScriptedPrompts::Message(wxWindow* parent, const wxString& caption, const wxString& text, long style)
-{
-    messages.push_back({parent, caption, text, style, wxLog::IsEnabled()});
-    if (answers.empty())
-        return wxID_OK;
-    int answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-bool ScriptedPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)
-{
-    choosers.push_back({parent, wxString(), message + "|" + path, 0, wxLog::IsEnabled()});
-    if (folders.empty())
-        return false;
-    std::optional<wxString> folder = folders.front();
-    folders.pop_front();
-    if (!folder)
-        return false;
-    path = *folder;
-    return true;
-}
-
 std::string Le32(std::int32_t v)
 {
     std::uint32_t u = static_cast<std::uint32_t>(v);

@@ -31,6 +31,11 @@ struct LocateCase
     int choosers;
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const std::string kClientGroup = "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n";
 const std::string kGameGroup = "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n";
 const std::string kWindowsGroup = "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n";
@@ -137,17 +142,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LocateGameLogging, RestoresTheFormerStateOnEveryPath)
 {
     zvtest::TempDir dir;
+    dir.Write("game/machine.cfg", "");
+    struct Path
+    {
+        const char* label;
+        std::string registry;
+        std::deque<int> answers;
+    };
+    const Path paths[] = {
+        {"client key missing", "", {}},
+        {"game found", kClientGroup + "Directory=/x\n" + kGameGroup + "Directory=" + dir.str() + "/game\n", {}},
+        {"box not shown", kClientGroup + "Directory=/x\n", {wxID_CANCEL}},
+        {"chooser cancelled", kClientGroup + "Directory=/x\n", {}},
+    };
     for (bool before : {true, false})
     {
-        for (const std::string& registry : {std::string(), kClientGroup + "Directory=/x\n"})
+        for (const Path& path : paths)
         {
-            zv::RegistryFile reg = zv::RegistryFile::Parse(registry);
+            zv::RegistryFile reg = zv::RegistryFile::Parse(path.registry);
             ScriptedPrompts prompts;
+            prompts.answers = path.answers;
             wxLog::EnableLogging(before);
             LocateGame(reg, prompts, nullptr);
-            EXPECT_EQ(wxLog::IsEnabled(), before) << "registry: " << registry;
-            ASSERT_FALSE(prompts.messages.empty());
-            EXPECT_FALSE(prompts.messages.back().loggingOn);
+            EXPECT_EQ(wxLog::IsEnabled(), before) << path.label;
+            for (const auto& shown : prompts.messages)
+                EXPECT_FALSE(shown.loggingOn) << path.label;
         }
     }
     wxLog::EnableLogging(true);

@@ -22,6 +22,11 @@ struct ReadCase
     const char* value;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class RegistryFileRead : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -104,6 +109,11 @@ struct PathCase
     const char* xdg;
     const char* expected; // $HOME stands for the home folder
 };
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class RegistryFilePath : public ::testing::TestWithParam<PathCase>
 {

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitEventScriptsTest, testing::ValuesIn(kEventC
 
 } // namespace
 
-// A backtracking regex engine may give up on ".*scrp" when a script runs on
-// for millions of characters; the request must come out the same.
+// A script that runs on for millions of characters (more than a backtracking
+// regex engine will take on) is cut like a short one.
 TEST(SplitEventScriptsLong, ScriptLongerThanTheRegexEngineWillBacktrack)
 {
     const string body(12 * 1000 * 1000, 'x');

@@ -1,26 +1,26 @@
 // The engine side of the shared-memory CAOS interface: creates the four named
 // objects, takes one request at a time and answers through a handler.
-// The handler is the interpreter in the stand-in and a canned answerer in
-// tests of the transport alone.
 #pragma once
 
+#include "enginesim/faults.h"
+#include "enginesim/protocol.h"
+#include "platform/engine_ipc.h"
 #include "platform/shared_block.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
-namespace zv::ipc
-{
-struct Object;
-}
 
 namespace enginesim
 {
 
-// The shared block's header fields, named as the stand-in uses them.
+// The block's header fields, under the names the stand-in's users know.
 constexpr std::size_t kMagicOffset = zv::block::kMagicOffset;
 constexpr std::size_t kPidOffset = zv::block::kPidOffset;
 constexpr std::size_t kErrorOffset = zv::block::kResultOffset;
@@ -28,34 +28,9 @@ constexpr std::size_t kLengthOffset = zv::block::kLengthOffset;
 constexpr std::size_t kCapacityOffset = zv::block::kCapacityOffset;
 constexpr std::size_t kHeaderSize = zv::block::kHeaderSize;
 
-struct Request
-{
-    bool scriptForm = false; // no "execute\n" prefix: a script installation
-    std::string text;        // the CAOS text, without prefix and NUL
-    std::uint32_t length = 0; // the length field as the client wrote it
-};
-
-struct Reply
-{
-    std::string text;
-    bool error = false; // written to the flag at offset 8
-};
-
-using Handler = std::function<Reply(const Request&)>;
-
-// Misbehaviour on demand, for the client's failure paths.
-struct Faults
-{
-    int replyDelayMs = 0;          // wait this long before answering
-    bool wrongMagic = false;       // the block starts with something else than "c2e@"
-    std::uint32_t claimedCapacity = 0; // if set, offset 16 claims this instead of the real size
-    bool replyWithoutNul = false;  // fill the whole data area, no NUL anywhere
-    bool exitWhileWaiting = false; // end the process when a request arrives, unanswered
-};
-
 class Server
 {
-public:
+  public:
     // capacity: the data area's real size in bytes.
     Server(std::string gameName, std::uint32_t capacity, Faults faults = {});
     ~Server();
@@ -64,7 +39,7 @@ public:
 
     // Creates the four objects and writes the block's header. False when any fails.
     bool Open();
-    // Removes the objects (a running serve thread is stopped first).
+    // Removes the objects (a running serve thread and a mutex holder are stopped first).
     void Close();
     bool IsOpen() const { return m_view != nullptr; }
 
@@ -76,11 +51,17 @@ public:
     void Start(Handler handler);
     void Stop();
 
-    // Takes the engine's mutex for ms milliseconds, as a busy client would (own thread).
-    void HoldMutexFor(int ms);
-    // Like HoldMutexFor, but returns at once: the mutex is taken as soon as it is free
-    // (for a request handler, whose client still holds it).
-    void HoldMutexSoon(int ms);
+    // Takes the engine's mutex for ms milliseconds from its own thread, as a busy
+    // client would, and returns once it holds it. False when it could not be taken.
+    bool HoldMutexFor(int ms);
+    // Like HoldMutexFor, but returns at once: the mutex is taken as soon as it is
+    // free (for a request handler, whose client still holds it). False when a hold
+    // is already under way.
+    bool HoldMutexSoon(int ms);
+    // Waits until the hold started last has the mutex. False when it could not take
+    // it, or after timeoutMs, which only guards a broken test.
+    bool WaitMutexHeld(int timeoutMs);
+
     // Writes magic and capacity again after faults() changed.
     void RewriteHeader();
 
@@ -88,27 +69,43 @@ public:
     const std::string& gameName() const { return m_gameName; }
     std::uint32_t capacity() const { return m_capacity; }
     // The block as the engine sees it (tests read the request bytes here).
-    unsigned char* block() { return static_cast<unsigned char*>(m_view); }
+    unsigned char* block() { return m_view.get(); }
     std::size_t blockSize() const { return m_viewSize; }
     // Called with each request and reply, for the log.
     std::function<void(const Request&, const Reply&)> onExchange;
 
-private:
+  private:
+    enum class Hold
+    {
+        None,
+        Waiting, // the holder waits for the mutex
+        Holding,
+        Failed, // the holder could not take it
+        Over
+    };
+
     void WriteHeader();
     void WriteReply(const Reply& reply);
+    bool StartHolder(int ms);
+    void StopHolder();
 
     std::string m_gameName;
     std::uint32_t m_capacity;
     Faults m_faults;
-    zv::ipc::Object* m_mutex = nullptr;
-    zv::ipc::Object* m_request = nullptr;
-    zv::ipc::Object* m_result = nullptr;
-    zv::ipc::Object* m_mapping = nullptr;
-    void* m_view = nullptr;
+    zv::ipc::ObjectPtr m_mutex;
+    zv::ipc::ObjectPtr m_request;
+    zv::ipc::ObjectPtr m_result;
+    zv::ipc::ObjectPtr m_mapping;
+    zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+
     std::thread m_holder;
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    Hold m_hold = Hold::None;
+    bool m_holdStop = false;
 };
 
 // Reads a little-endian 32-bit field of the block.

@@ -141,7 +141,7 @@ timespec MonotonicAfter(long ns)
     return t;
 }
 
-Object* OpenShared(const std::string& name, Kind kind, std::size_t size, std::uint32_t tag)
+ObjectPtr OpenShared(const std::string& name, Kind kind, std::size_t size, std::uint32_t tag)
 {
     int fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0)
@@ -165,14 +165,14 @@ Object* OpenShared(const std::string& name, Kind kind, std::size_t size, std::ui
         close(fd);
         return nullptr;
     }
-    auto* o = new Object(kind);
+    ObjectPtr o(new Object(kind));
     o->fd = fd;
     o->shared = p;
     o->sharedSize = size;
     return o;
 }
 
-Object* CreateShared(const std::string& name, Kind kind, std::size_t size)
+ObjectPtr CreateShared(const std::string& name, Kind kind, std::size_t size)
 {
     std::string shm = ShmName(name);
     shm_unlink(shm.c_str());
@@ -188,7 +188,7 @@ Object* CreateShared(const std::string& name, Kind kind, std::size_t size)
         shm_unlink(shm.c_str());
         return nullptr;
     }
-    auto* o = new Object(kind);
+    ObjectPtr o(new Object(kind));
     o->shmName = shm;
     o->fd = fd;
     o->shared = p;
@@ -298,27 +298,27 @@ void ReleaseMutex(Object* o)
         pthread_mutex_unlock(&static_cast<SharedMutex*>(o->shared)->mutex);
 }
 
-Object* OpenNamedMutex(const std::string& name)
+ObjectPtr OpenNamedMutex(const std::string& name)
 {
     return OpenShared(name, Kind::Mutex, sizeof(SharedMutex), kMutexTag);
 }
 
-Object* OpenNamedEvent(const std::string& name)
+ObjectPtr OpenNamedEvent(const std::string& name)
 {
     return OpenShared(name, Kind::Event, sizeof(SharedEvent), kEventTag);
 }
 
-Object* OpenNamedMapping(const std::string& name)
+ObjectPtr OpenNamedMapping(const std::string& name)
 {
     int fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0)
         return nullptr;
-    auto* o = new Object(Kind::Mapping);
+    ObjectPtr o(new Object(Kind::Mapping));
     o->fd = fd;
     return o;
 }
 
-void* MapView(Object* o, std::size_t* size)
+ViewPtr MapView(Object* o, std::size_t* size)
 {
     if (size)
         *size = 0;
@@ -331,9 +331,10 @@ void* MapView(Object* o, std::size_t* size)
                    MAP_SHARED, o->fd, 0);
     if (p == MAP_FAILED)
         return nullptr;
+    const auto mapped = static_cast<std::size_t>(st.st_size);
     if (size)
-        *size = static_cast<std::size_t>(st.st_size);
-    return p;
+        *size = mapped;
+    return ViewPtr(static_cast<unsigned char*>(p), ViewCloser{mapped});
 }
 
 void UnmapView(void* view, std::size_t size)
@@ -342,7 +343,7 @@ void UnmapView(void* view, std::size_t size)
         munmap(view, size);
 }
 
-Object* OpenProcess(std::uint32_t pid)
+ObjectPtr OpenProcess(std::uint32_t pid)
 {
     const pid_t p = static_cast<pid_t>(pid);
     if (pid == 0 || p <= 0)
@@ -357,7 +358,7 @@ Object* OpenProcess(std::uint32_t pid)
 #endif
     if (pidfd < 0 && !ProcessAlive(p))
         return nullptr;
-    auto* o = new Object(Kind::Process);
+    ObjectPtr o(new Object(Kind::Process));
     o->pid = p;
     o->pidfd = pidfd;
     return o;
@@ -393,9 +394,9 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-Object* CreateNamedMutex(const std::string& name)
+ObjectPtr CreateNamedMutex(const std::string& name)
 {
-    Object* o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex));
+    ObjectPtr o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex));
     if (!o)
         return nullptr;
     auto* m = static_cast<SharedMutex*>(o->shared);
@@ -405,9 +406,9 @@ Object* CreateNamedMutex(const std::string& name)
     return o;
 }
 
-Object* CreateNamedEvent(const std::string& name, bool manualReset)
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset)
 {
-    Object* o = CreateShared(name, Kind::Event, sizeof(SharedEvent));
+    ObjectPtr o = CreateShared(name, Kind::Event, sizeof(SharedEvent));
     if (!o)
         return nullptr;
     auto* e = static_cast<SharedEvent*>(o->shared);
@@ -425,9 +426,9 @@ Object* CreateNamedEvent(const std::string& name, bool manualReset)
     return o;
 }
 
-Object* CreateNamedMapping(const std::string& name, std::size_t size)
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size)
 {
-    Object* o = CreateShared(name, Kind::Mapping, size);
+    ObjectPtr o = CreateShared(name, Kind::Mapping, size);
     if (!o)
         return nullptr;
     // The creator maps it through MapView like everybody else.

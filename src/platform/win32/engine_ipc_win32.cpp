@@ -15,9 +15,9 @@ struct Object
 namespace
 {
 
-Object* Wrap(HANDLE h)
+ObjectPtr Wrap(HANDLE h)
 {
-    return h ? new Object{h} : nullptr;
+    return ObjectPtr(h ? new Object{h} : nullptr);
 }
 
 HANDLE Raw(Object* o)
@@ -67,22 +67,22 @@ void ReleaseMutex(Object* mutex)
     ::ReleaseMutex(Raw(mutex));
 }
 
-Object* OpenNamedMutex(const std::string& name)
+ObjectPtr OpenNamedMutex(const std::string& name)
 {
     return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
 }
 
-Object* OpenNamedEvent(const std::string& name)
+ObjectPtr OpenNamedEvent(const std::string& name)
 {
     return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
 }
 
-Object* OpenNamedMapping(const std::string& name)
+ObjectPtr OpenNamedMapping(const std::string& name)
 {
     return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
 }
 
-void* MapView(Object* mapping, std::size_t* size)
+ViewPtr MapView(Object* mapping, std::size_t* size)
 {
     if (size)
         *size = 0;
@@ -92,10 +92,13 @@ void* MapView(Object* mapping, std::size_t* size)
     if (!view)
         return nullptr;
     // The view's real extent, rounded to pages, bounds every access.
+    std::size_t mapped = 0;
     MEMORY_BASIC_INFORMATION info;
-    if (size && VirtualQuery(view, &info, sizeof info) == sizeof info)
-        *size = info.RegionSize;
-    return view;
+    if (VirtualQuery(view, &info, sizeof info) == sizeof info)
+        mapped = info.RegionSize;
+    if (size)
+        *size = mapped;
+    return ViewPtr(static_cast<unsigned char*>(view), ViewCloser{mapped});
 }
 
 void UnmapView(void* view, std::size_t)
@@ -104,7 +107,7 @@ void UnmapView(void* view, std::size_t)
         UnmapViewOfFile(view);
 }
 
-Object* OpenProcess(std::uint32_t pid)
+ObjectPtr OpenProcess(std::uint32_t pid)
 {
     return Wrap(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
 }
@@ -125,17 +128,17 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-Object* CreateNamedMutex(const std::string& name)
+ObjectPtr CreateNamedMutex(const std::string& name)
 {
     return Wrap(CreateMutexA(nullptr, FALSE, name.c_str()));
 }
 
-Object* CreateNamedEvent(const std::string& name, bool manualReset)
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset)
 {
     return Wrap(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, name.c_str()));
 }
 
-Object* CreateNamedMapping(const std::string& name, std::size_t size)
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size)
 {
     const unsigned long long s = size;
     return Wrap(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,

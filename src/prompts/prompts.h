@@ -1,5 +1,6 @@
-// What the installation code asks of the person at the screen. The client
-// answers with real modal dialogs; tests answer with scripted ones.
+// What the plain layers (installation, the game link) ask of the person at the
+// screen. The client answers with real modal dialogs (src/app); tests answer
+// from a script. No GUI header here: the window is only passed through.
 #pragma once
 
 #include <wx/string.h>
@@ -11,7 +12,10 @@ class Prompts
 public:
     virtual ~Prompts() = default;
     // A modal message box; style takes the wx flags (wxOK, wxYES_NO, wxICON_…, wxCENTRE).
-    // Returns wxID_OK, wxID_YES, wxID_NO or wxID_CANCEL.
+    // Without an icon flag the box has no icon. Returns wxID_OK, wxID_YES, wxID_NO or
+    // wxID_CANCEL; a box whose only button is OK answers wxID_OK however the user
+    // closes it (Esc, the close button), so wxID_CANCEL from it means it could not
+    // be shown.
     virtual int Message(wxWindow* parent, const wxString& caption, const wxString& text,
                         long style) = 0;
     // A folder chooser; false when cancelled, else path holds the choice.
