@@ -193,8 +193,9 @@ TEST_F(PollTest, SelectionPicksTheRowShownAfterAnUpdate)
 {
     StartEngine(guitest::kAssimilatedWorld);
     Poll();
-    // Seven leaves the history and takes its body along: the rows move up.
-    Caos("zvsim life \"001-aaa\" 7 zvsim nobd \"001-aaa\"");
+    // Seven's body goes without a word in its history: the engine no longer
+    // lists it, its row goes at once and the rows below move up.
+    Caos("zvsim nobd \"001-aaa\"");
     m_frame->UpdateDroneList();
     ASSERT_EQ(Rows().size(), 2u);
     ASSERT_EQ(Rows()[0][0], "002-bbb");

@@ -166,16 +166,16 @@ TEST_F(Commands, StartWithoutEngineProgramShowsTheTriedCommandAndPollingResumes)
     const std::string game = g_gameDir.ToStdString();
     ASSERT_FALSE(fs::exists(game + "/engine.exe"));
     ASSERT_TRUE(m_frame->m_pollTimer.IsRunning());
-    wxTEST_DIALOG(Command(ID_START_GAME),
-                  guitest::ExpectBox("Failed", FailedText(game), wxOK | wxICON_INFORMATION | wxCENTRE));
+    guitest::ExpectOneBox({"Failed", FailedText(game), wxOK | wxCENTRE, wxICON_INFORMATION},
+                          [&] { Command(ID_START_GAME); });
     EXPECT_TRUE(m_frame->m_pollTimer.IsRunning());
     EXPECT_EQ(m_frame->m_pollTimer.GetInterval(), 1);
 
     // A file that cannot run fails the same way; a stopped poll stays stopped.
     m_dirs.Write("game/engine.exe", "not a program");
     Command(ID_DISCONNECT);
-    wxTEST_DIALOG(Command(ID_START_GAME),
-                  guitest::ExpectBox("Failed", FailedText(game), wxOK | wxICON_INFORMATION | wxCENTRE));
+    guitest::ExpectOneBox({"Failed", FailedText(game), wxOK | wxCENTRE, wxICON_INFORMATION},
+                          [&] { Command(ID_START_GAME); });
     EXPECT_FALSE(m_frame->m_pollTimer.IsRunning());
 }
 
@@ -218,15 +218,15 @@ TEST_F(Commands, DemoEngineProgramStartsTheStandInAndTheNextPollSeesIt)
     EXPECT_EQ(Status()[0], "Plain Ship");
 
     // The engine's process id is in its block; end it as the user would.
-    zv::ipc::Object* mapping = zv::ipc::OpenNamedMapping("Docking Station_mem");
-    ASSERT_NE(mapping, nullptr);
-    std::size_t size = 0;
-    void* view = zv::ipc::MapView(mapping, &size);
-    ASSERT_NE(view, nullptr);
-    const auto* block = static_cast<const unsigned char*>(view);
-    const pid_t pid = static_cast<pid_t>(zv::ReadLE32(block + zv::block::kPidOffset));
-    zv::ipc::UnmapView(view, size);
-    zv::ipc::Close(mapping);
+    pid_t pid = 0;
+    {
+        const zv::ipc::ObjectPtr mapping = zv::ipc::OpenNamedMapping("Docking Station_mem");
+        ASSERT_TRUE(mapping);
+        std::size_t size = 0;
+        const zv::ipc::ViewPtr view = zv::ipc::MapView(mapping.get(), &size);
+        ASSERT_TRUE(view);
+        pid = static_cast<pid_t>(zv::ReadLE32(view.get() + zv::block::kPidOffset));
+    }
     probe.Disconnect();
     m_frame->m_gameLink->GetConnection()->Disconnect();
     ASSERT_EQ(kill(pid, SIGTERM), 0);

@@ -7,6 +7,7 @@
 #include "app/ids.h"
 #include "app/main_frame.h"
 #include "app/picture_status_bar.h"
+#include "dialog_expectations.h"
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
 #include "game/caos_texts.h"
@@ -23,52 +24,29 @@
 #include <vector>
 #include <wx/listctrl.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
-#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 namespace guitest
 {
 
-// Failures of the dialog hook become test failures instead of library asserts.
-class GtestModalHook : public wxTestingModalHook
-{
-protected:
-    void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg; }
-};
-
-// A message box with its caption, text and style checked.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox>
-{
-public:
-    ExpectBox(const wxString& caption, const wxString& text, long style, int answer = wxID_OK)
-        : m_caption(caption), m_text(text), m_style(style), m_answer(answer)
-    {
-    }
-
-protected:
-    int OnInvoked(wxMessageDialog* box) const override
-    {
-        EXPECT_EQ(box->GetCaption(), m_caption);
-        EXPECT_EQ(box->GetMessage(), m_text);
-        const long kChecked = wxOK | wxCANCEL | wxYES_NO | wxICON_MASK | wxCENTRE;
-        EXPECT_EQ(box->GetMessageDialogStyle() & kChecked, m_style);
-        return m_answer;
-    }
-
-private:
-    wxString m_caption, m_text;
-    long m_style;
-    int m_answer;
-};
-
 // Runs code under a hook that fails the test for any box it shows.
 template <typename F>
 void ExpectNoBox(F&& code)
 {
-    GtestModalHook hook;
+    zvtest::GtestModalHook hook;
+    code();
+    hook.CheckUnmetExpectations();
+}
+
+// Runs code and checks that it shows exactly this box, answered as the spec says.
+template <typename F>
+void ExpectOneBox(const zvtest::BoxSpec& spec, F&& code)
+{
+    zvtest::GtestModalHook hook;
+    zvtest::ExpectBox box(spec);
+    hook.AddExpectation(box);
     code();
     hook.CheckUnmetExpectations();
 }
@@ -217,10 +195,10 @@ inline const char kAssimilatedWorld[] = R"({
      "events": [{"type": 3}, {"type": 332, "text": "72000"}, {"type": 4}]},
     {"moniker": "002-bbb", "name": "", "age": 1200, "chemicals": {"185": 0.5},
      "events": [{"type": 3}]},
-    {"moniker": "003-ccc", "name": "Locutus", "lifeState": 5, "age": 2400, "chemicals": {"185": 1.0},
+    {"moniker": "003-ccc", "name": "Locutus", "age": 2400, "chemicals": {"185": 1.0},
      "events": [{"type": 3}, {"type": 332, "text": "1200"}, {"type": 7}]},
     {"moniker": "004-ddd", "name": "Alice", "age": 48000, "events": [{"type": 3}]},
-    {"moniker": "005-eee", "name": "Wanderer", "lifeState": 4, "body": false,
+    {"moniker": "005-eee", "name": "Wanderer", "body": false,
      "events": [{"type": 3}, {"type": 5}]}
   ]
 })";
