@@ -22,14 +22,15 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char* const kGameFolders[] = {"Backgrounds", "Body Data", "Catalogue", "Genetics",
+const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
                                     "Images",      "Overlay Data", "My Agents", "Sounds"};
-const char* const kKinds[] = {".c16", ".s16", ".wav", ".catalogue", ".gen", ".agents", ".blk", ".att"};
+const char* const kKinds[] = {".c16", ".s16",    ".wav", ".catalogue",
+                              ".gen", ".agents", ".blk", ".att"};
 
 // Log lines are built as in the client but go nowhere.
 class DropLog : public wxLog
 {
-protected:
+  protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
 };
 
@@ -46,7 +47,8 @@ void WriteFile(const fs::path& path, std::size_t size, std::mt19937& random)
     std::string bytes(size, '\0');
     for (char& c : bytes)
         c = static_cast<char>(random());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // count small files of 1 to 8 KB and big files of 20 MB.
@@ -54,7 +56,8 @@ void FillSource(const fs::path& files, int count, int big)
 {
     std::mt19937 random(42);
     for (int i = 0; i < count; ++i)
-        WriteFile(files / ("file" + std::to_string(i) + kKinds[i % 8]), 1024 + random() % 7168, random);
+        WriteFile(files / ("file" + std::to_string(i) + kKinds[i % 8]), 1024 + random() % 7168,
+                  random);
     for (int i = 0; i < big; ++i)
         WriteFile(files / ("big" + std::to_string(i) + ".wav"), 20u << 20, random);
 }
@@ -97,7 +100,12 @@ void BM_InstallFresh(benchmark::State& state)
             state.SkipWithError("installation failed");
     }
 }
-BENCHMARK(BM_InstallFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_InstallFresh)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_CpFresh(benchmark::State& state)
 {

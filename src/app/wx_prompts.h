@@ -5,7 +5,7 @@
 
 class WxPrompts : public Prompts
 {
-public:
+  public:
     int Message(wxWindow* parent, const wxString& caption, const wxString& text,
                 long style) override;
     bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) override;

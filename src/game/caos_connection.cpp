@@ -18,9 +18,7 @@ constexpr unsigned kMutexTimeoutMs = 500;
 
 } // namespace
 
-CaosConnection::CaosConnection(const wxString& gameName) : m_gameName(gameName)
-{
-}
+CaosConnection::CaosConnection(const wxString& gameName) : m_gameName(gameName) {}
 
 CaosConnection::~CaosConnection()
 {
@@ -106,7 +104,8 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
     zv::ipc::SetEvent(m_requestEvent.get());
 
     zv::ipc::ObjectPtr process = zv::ipc::OpenProcess(zv::ReadLE32(view + block::kPidOffset));
-    const zv::ipc::ReplyWait outcome = zv::ipc::WaitEventOrProcessEnd(m_resultEvent.get(), process.get());
+    const zv::ipc::ReplyWait outcome =
+        zv::ipc::WaitEventOrProcessEnd(m_resultEvent.get(), process.get());
     process.reset();
     if (outcome != zv::ipc::ReplyWait::Signalled)
     {
@@ -124,8 +123,9 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
         Disconnect();
         return false;
     }
-    reply = zv::FromBytes(reinterpret_cast<const char*>(m_data),
-                          static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - m_data));
+    reply =
+        zv::FromBytes(reinterpret_cast<const char*>(m_data),
+                      static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - m_data));
     zv::ipc::ReleaseMutex(mutex);
     return true;
 }

@@ -9,7 +9,7 @@
 
 class CaosConnection
 {
-public:
+  public:
     explicit CaosConnection(const wxString& gameName);
     ~CaosConnection();
     CaosConnection(const CaosConnection&) = delete;
@@ -30,7 +30,7 @@ public:
 
     bool IsConnected() const { return m_connected; }
 
-private:
+  private:
     // Handles and view close themselves; Disconnect lets them go in the
     // engine's order (view, mapping, result event, request event, mutex).
     zv::ipc::ObjectPtr m_mutex;

@@ -22,7 +22,7 @@ class wxWindow;
 
 class FileInstaller
 {
-public:
+  public:
     explicit FileInstaller(Prompts& prompts) : m_prompts(prompts) {}
 
     // Lists the source folder once, fills the name and stamp arrays and the world
@@ -69,10 +69,10 @@ public:
     wxArrayLong m_scriptStamps;
     wxArrayLong m_dataStamps;
 
-protected:
+  protected:
     Prompts& m_prompts;
 
-private:
+  private:
     enum class Placement
     {
         Placed,

@@ -27,7 +27,7 @@ constexpr std::size_t kMinWorldName = 4;
 // Reads from bytes held in memory; every read fails rather than pass the end.
 class ByteReader
 {
-public:
+  public:
     ByteReader(const char* data, std::size_t size) : m_data(data), m_size(size) {}
     explicit ByteReader(const std::string& bytes) : ByteReader(bytes.data(), bytes.size()) {}
 
@@ -47,7 +47,7 @@ public:
     std::size_t Remaining() const { return m_size - m_pos; }
     const char* Data() const { return m_data; }
 
-private:
+  private:
     const char* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
@@ -56,7 +56,7 @@ private:
 // Builds bytes in memory.
 class ByteWriter
 {
-public:
+  public:
     void WriteInt32(std::int32_t value);
     void WriteString(const std::string& value);
     void WriteRaw(const std::string& bytes) { m_bytes.append(bytes); }
@@ -66,7 +66,7 @@ public:
     std::size_t Size() const { return m_bytes.size(); }
     const std::string& Bytes() const { return m_bytes; }
 
-private:
+  private:
     std::string m_bytes;
 };
 

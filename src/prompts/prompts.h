@@ -9,7 +9,7 @@ class wxWindow;
 
 class Prompts
 {
-public:
+  public:
     virtual ~Prompts() = default;
     // A modal message box; style takes the wx flags (wxOK, wxYES_NO, wxICON_…, wxCENTRE).
     // Without an icon flag the box has no icon. Returns wxID_OK, wxID_YES, wxID_NO or

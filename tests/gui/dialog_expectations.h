@@ -15,7 +15,7 @@ namespace zvtest
 // Failures of the dialog hook become test failures instead of library asserts.
 class GtestModalHook : public wxTestingModalHook
 {
-protected:
+  protected:
     void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg; }
 };
 
@@ -32,10 +32,10 @@ struct BoxSpec
 
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox>
 {
-public:
+  public:
     explicit ExpectBox(const BoxSpec& spec) : m_spec(spec) {}
 
-protected:
+  protected:
     int OnInvoked(wxMessageDialog* box) const override
     {
         EXPECT_EQ(box->GetCaption(), m_spec.caption);
@@ -51,7 +51,7 @@ protected:
         return m_spec.answer;
     }
 
-private:
+  private:
     BoxSpec m_spec;
 };
 

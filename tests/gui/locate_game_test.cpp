@@ -28,10 +28,10 @@ using zvtest::GtestModalHook;
 // cancels (nullopt).
 class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser>
 {
-public:
+  public:
     explicit ExpectChooser(const std::optional<wxString>& pick) : m_pick(pick) {}
 
-protected:
+  protected:
     int OnInvoked(wxDirDialog* chooser) const override
     {
         EXPECT_EQ(chooser->GetMessage(), "Choose the correct directory");
@@ -46,7 +46,7 @@ protected:
         return wxID_OK;
     }
 
-private:
+  private:
     std::optional<wxString> m_pick;
 };
 
@@ -69,7 +69,7 @@ const std::string kGameGroup =
 
 class LocateGameWindow : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         zvtest::UseOwnIpcNamespace();

@@ -39,7 +39,7 @@ std::filesystem::path MemoryFolder()
 
 class CrashSafetyTest : public ::testing::Test
 {
-protected:
+  protected:
     CrashSafetyTest()
     {
         std::filesystem::create_directories(m_dir.path() / "files");

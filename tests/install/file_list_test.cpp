@@ -83,11 +83,13 @@ TEST_P(ByteReaderRefuses, AndStaysWhereItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ByteReaderRefuses,
-                         ::testing::Values(BadString{"Empty", ""}, BadString{"ShortLength", std::string("\x01\x00", 2)},
+                         ::testing::Values(BadString{"Empty", ""},
+                                           BadString{"ShortLength", std::string("\x01\x00", 2)},
                                            BadString{"Negative", zvtest::Le32(-1) + "abc"},
                                            BadString{"Huge", zvtest::Le32(INT32_MAX) + "abc"},
                                            BadString{"OneTooLong", zvtest::Le32(4) + "abc"}),
-                         [](const ::testing::TestParamInfo<BadString>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<BadString>& info)
+                         { return std::string(info.param.label); });
 
 TEST(ByteReader, CountMustFitInWhatIsLeft)
 {
@@ -127,16 +129,18 @@ using zvtest::ListImage;
 // entry, 35 second, 54 script count, 58 first script entry, 104 second.
 std::string TwoAndTwo()
 {
-    return ListImage({{"a.catalogue", 1000}, {"pic.c16", 1001}},
-                     {{"drones.cos", 3000, {"ship one", "ship two"}}, {"virus.cos", 3001, {"ship one"}}});
+    return ListImage(
+        {{"a.catalogue", 1000}, {"pic.c16", 1001}},
+        {{"drones.cos", 3000, {"ship one", "ship two"}}, {"virus.cos", 3001, {"ship one"}}});
 }
 
 TEST(FileListCodec, EncodeGivesBackTheBytesItDecoded)
 {
-    const std::string foreignHead = Le32(7) + Le32(4 + 4 + 1 + 8 + 2) + Le32(1) + Le32(1) + "x" +
-                                    Le32(5) + Le32(-3) + "zz";
-    for (const std::string& bytes : {TwoAndTwo(), ListImage({}, {}),
-                                     foreignHead + zvtest::ScriptSectionImage({{"A.COS", 1, {"W\xe9"}}}) + "end"})
+    const std::string foreignHead =
+        Le32(7) + Le32(4 + 4 + 1 + 8 + 2) + Le32(1) + Le32(1) + "x" + Le32(5) + Le32(-3) + "zz";
+    for (const std::string& bytes :
+         {TwoAndTwo(), ListImage({}, {}),
+          foreignHead + zvtest::ScriptSectionImage({{"A.COS", 1, {"W\xe9"}}}) + "end"})
     {
         filelist::Decoded d = filelist::Decode(bytes);
         EXPECT_TRUE(d.dataSectionWhole);
@@ -152,8 +156,9 @@ TEST(FileListCodec, KeepsNamesAsStoredAndEncodesCountsFromTheEntries)
     list.data.push_back({"Pic.C16", 5, 0});
     list.scripts.push_back({"X.cos", 6, {"Ship \xe9", ""}});
     const std::string bytes = filelist::Encode(list);
-    EXPECT_EQ(bytes, Le32(4) + Le32(4 + 4 + 7 + 8) + Le32(1) + Le32(7) + "Pic.C16" + Le32(5) + Le32(0) +
-                         Le32(1) + Le32(5) + "X.cos" + Le32(6) + Le32(2) + Le32(6) + "Ship \xe9" + Le32(0));
+    EXPECT_EQ(bytes, Le32(4) + Le32(4 + 4 + 7 + 8) + Le32(1) + Le32(7) + "Pic.C16" + Le32(5) +
+                         Le32(0) + Le32(1) + Le32(5) + "X.cos" + Le32(6) + Le32(2) + Le32(6) +
+                         "Ship \xe9" + Le32(0));
     EXPECT_EQ(filelist::EncodeHead(list), bytes.substr(0, 8 + 4 + 4 + 7 + 8));
     filelist::Decoded d = filelist::Decode(bytes);
     ASSERT_EQ(d.list.scripts.size(), 1u);

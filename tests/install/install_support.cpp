@@ -16,14 +16,15 @@ namespace
 // from another thread.
 class WxEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override { wxInitialize(); }
     void TearDown() override { wxUninitialize(); }
 };
 
-::testing::Environment* const g_wxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+::testing::Environment* const g_wxEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
-const char* const kGameFolders[] = {"Backgrounds", "Body Data", "Catalogue", "Genetics",
+const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
                                     "Images",      "Overlay Data", "My Agents", "Sounds"};
 
 } // namespace
@@ -54,7 +55,8 @@ std::string ListImage(const std::vector<ListData>& data, const std::vector<ListS
 {
     std::string dataSection = Le32(static_cast<std::int32_t>(data.size()));
     for (const ListData& d : data)
-        dataSection += Le32(static_cast<std::int32_t>(d.name.size())) + d.name + Le32(d.stamp) + Le32(0);
+        dataSection +=
+            Le32(static_cast<std::int32_t>(d.name.size())) + d.name + Le32(d.stamp) + Le32(0);
     return Le32(4) + Le32(static_cast<std::int32_t>(dataSection.size())) + dataSection +
            ScriptSectionImage(scripts);
 }
@@ -74,7 +76,8 @@ InstallFixture::~InstallFixture()
     g_gameDir.clear();
 }
 
-void InstallFixture::AddSource(const std::string& name, const std::string& bytes, std::int32_t stamp)
+void InstallFixture::AddSource(const std::string& name, const std::string& bytes,
+                               std::int32_t stamp)
 {
     std::filesystem::path p = m_dir.Write("client/files/" + name, bytes);
     struct utimbuf times;
@@ -108,7 +111,8 @@ std::vector<std::string> InstallFixture::Listing() const
     std::vector<std::string> names;
     wxDir dir(wxString((m_dir.path() / "client" / "files").string()));
     wxString name;
-    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&name))
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+         more = dir.GetNext(&name))
         names.push_back(name.ToStdString());
     return names;
 }

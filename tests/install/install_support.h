@@ -38,7 +38,7 @@ std::string ScriptSectionImage(const std::vector<ListScript>& scripts);
 // default target folders, set as g_programDir and g_gameDir.
 class InstallFixture
 {
-public:
+  public:
     InstallFixture();
     ~InstallFixture();
 
@@ -48,8 +48,14 @@ public:
     std::string ReadList() const;
     bool ListExists() const;
     bool TempExists() const;
-    std::filesystem::path Game(const std::string& relative) const { return m_dir.path() / "game" / relative; }
-    std::filesystem::path Client(const std::string& relative) const { return m_dir.path() / "client" / relative; }
+    std::filesystem::path Game(const std::string& relative) const
+    {
+        return m_dir.path() / "game" / relative;
+    }
+    std::filesystem::path Client(const std::string& relative) const
+    {
+        return m_dir.path() / "client" / relative;
+    }
 
     // Source files in the order the folder listing returns them.
     std::vector<std::string> Listing() const;

@@ -15,7 +15,7 @@ namespace zvtest
 
 class ScriptedPrompts : public Prompts
 {
-public:
+  public:
     struct Shown
     {
         wxWindow* parent;

@@ -11,7 +11,7 @@ namespace zvtest
 
 class TempDir
 {
-public:
+  public:
     TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
     // Below another folder, such as /dev/shm for a test that must not wait for a disk.
     explicit TempDir(const std::filesystem::path& base)
@@ -50,7 +50,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
