@@ -5,8 +5,8 @@
 // - one poll of an assimilated world (three exchanges) against the engine
 //   stand-in in a second process, taking turns with three bare exchanges of
 //   the same texts over a connection of its own.
-#include "app/main_frame.h"
 #include "app/drone_list_ctrl.h"
+#include "app/main_frame.h"
 #include "enginesim/server.h"
 #include "game/caos_connection.h"
 #include "game/caos_texts.h"
@@ -38,21 +38,22 @@ const char kGame[] = "Docking Station";
 // A client folder and a game folder the window finds without asking.
 class Folders
 {
-public:
+  public:
     Folders()
     {
         m_dirs.Write("client/files/.keep", "");
         m_dirs.Write("game/machine.cfg", "");
         const std::string registry =
             "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + m_dirs.str() +
-            "/client\n[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
+            "/client\n[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking "
+            "Station\\InstallBlast]\n"
             "Directory=" +
             m_dirs.str() + "/game\n";
         setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
     }
     const zvtest::TempDir& dirs() const { return m_dirs; }
 
-private:
+  private:
     zvtest::TempDir m_dirs;
 };
 
@@ -62,8 +63,9 @@ std::string DroneReport(int drones)
     char record[160];
     for (int i = 0; i < drones; ++i)
     {
-        std::snprintf(record, sizeof record, "Drone %04d;%d;%d;3:4;%04d-bnch-aaaaa-bbbbb-ccccc-ddddd;",
-                      i, 72000 + i * 1200, 36000, i);
+        std::snprintf(record, sizeof record,
+                      "Drone %04d;%d;%d;3:4;%04d-bnch-aaaaa-bbbbb-ccccc-ddddd;", i,
+                      72000 + i * 1200, 36000, i);
         report += record;
     }
     return report + "Bench Ship;" + std::to_string(drones) + ";0;";
@@ -80,11 +82,13 @@ void BM_UpdateDroneList(benchmark::State& state)
         state.SkipWithError("no engine objects");
         return;
     }
-    engine.Start([&](const enginesim::Request& r) {
-        if (r.text == zv::caos::kWorldName)
-            return enginesim::Reply{"Bench Ship"};
-        return enginesim::Reply{r.text == query ? report : std::string()};
-    });
+    engine.Start(
+        [&](const enginesim::Request& r)
+        {
+            if (r.text == zv::caos::kWorldName)
+                return enginesim::Reply{"Bench Ship"};
+            return enginesim::Reply{r.text == query ? report : std::string()};
+        });
 
     Folders folders;
     MainFrame* frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(700, 500));
@@ -115,8 +119,8 @@ struct StandIn
     {
         const std::string scenario = folders.dirs().Write("world.json", kWorld).string();
         zvtest::ChildOptions options;
-        options.args = {ENGINE_SIM_PATH, "--game", kGame, "--scenario", scenario, "--log", "/dev/null",
-                        "--fixed-clock"};
+        options.args = {ENGINE_SIM_PATH, "--game", kGame,       "--scenario",
+                        scenario,        "--log",  "/dev/null", "--fixed-clock"};
         return process.Start(options) && process.WaitForLine("ready");
     }
 };
@@ -151,7 +155,8 @@ void BM_PollAgainstBareExchanges(benchmark::State& state)
         state.SkipWithError("the poll did not see the assimilated world");
 
     CaosConnection connection(kGame);
-    const wxString texts[] = {zv::FromBytes(zv::caos::kWorldName), zv::FromBytes(zv::caos::kMarkQuery),
+    const wxString texts[] = {zv::FromBytes(zv::caos::kWorldName),
+                              zv::FromBytes(zv::caos::kMarkQuery),
                               zv::FromBytes(zv::caos::kPollProbe)};
     wxString reply;
     if (!connection.Execute(texts[0], reply) || reply != "Bench Ship")

@@ -10,7 +10,7 @@
 
 class DroneListCtrl : public wxListCtrl
 {
-public:
+  public:
     DroneListCtrl(wxWindow* parent, wxWindowID id, long style);
 
     // Shows these rows, row j as list item j.
@@ -18,9 +18,9 @@ public:
     // Empties the list and forgets the rows.
     void Clear();
 
-protected:
+  protected:
     wxString OnGetItemText(long item, long column) const override;
 
-private:
+  private:
     std::vector<DroneRow> m_rows;
 };

@@ -20,7 +20,7 @@ struct ToolChanges;
 
 class MainFrame : public wxFrame
 {
-public:
+  public:
     MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~MainFrame() override;
 
@@ -71,7 +71,7 @@ public:
     int m_pollInterval = 2500;
     int m_droneRefreshCount = 4;
 
-private:
+  private:
     // One round of questions to the game: the world, whether files wait, the
     // mark and whether scripts wait for this world.
     PollFacts AskGame();

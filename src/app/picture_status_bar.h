@@ -11,7 +11,7 @@ class wxStaticText;
 
 class PictureStatusBar : public wxStatusBar
 {
-public:
+  public:
     explicit PictureStatusBar(wxWindow* parent);
 
     // Shows a non-empty text in the label of field 0, 1 or 2; anything else
@@ -31,6 +31,6 @@ public:
     wxStaticText* m_otherLabel = nullptr;
     wxStaticText* m_worldLabel = nullptr;
 
-private:
+  private:
     wxDECLARE_EVENT_TABLE();
 };

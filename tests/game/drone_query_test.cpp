@@ -18,7 +18,7 @@ namespace
 
 class DroneQuery : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { zvtest::UseOwnIpcNamespace(); }
     void TearDown() override
     {
@@ -35,13 +35,15 @@ protected:
         m_server = std::make_unique<enginesim::Server>(kGameName, 1u << 16);
         ASSERT_TRUE(m_server->Open());
         m_engine.AttachServer(m_server.get());
-        m_server->Start([this](const enginesim::Request& r) {
+        m_server->Start(
+            [this](const enginesim::Request& r)
             {
-                std::lock_guard<std::mutex> lock(m_lock);
-                m_texts.push_back(r.text);
-            }
-            return m_engine.Execute(r);
-        });
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    m_texts.push_back(r.text);
+                }
+                return m_engine.Execute(r);
+            });
     }
     std::vector<std::string> Texts()
     {
@@ -85,7 +87,8 @@ TEST_F(DroneQuery, StartupWorldSendsNoQuery)
 // Only the exact name counts here: another spelling is asked like any world.
 TEST_F(DroneQuery, StartupInOtherLettersIsAskedLikeAnyWorld)
 {
-    Start(R"({"world": "STARTUP", "creatures": [{"moniker": "002-b", "name": "Alice", "age": 1200}]})");
+    Start(
+        R"({"world": "STARTUP", "creatures": [{"moniker": "002-b", "name": "Alice", "age": 1200}]})");
     bool atStartup = false;
     EXPECT_EQ(m_link->GetDroneReport(atStartup).ToStdString(), "STARTUP;0;1;");
     EXPECT_FALSE(atStartup);

@@ -69,28 +69,25 @@ TEST_P(PollSituation, SetsToolsListAndStatus)
 
 const std::array<std::string, 3> kNone = {"None loaded", "unknown", "unknown"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, PollSituation,
     ::testing::Values(
-        PollCase{"NoEngine", nullptr, false, false, false, false, false, false, "", kNone, 0, true},
-        PollCase{"StartupWorld", R"({"world": "Startup"})", false, false, false, false, false, false, "",
-                 kNone, 0, false},
-        PollCase{"StartupWorldInCapitals", R"({"world": "STARTUP"})", false, false, false, false, false,
-                 false, "", kNone, 0, false},
-        PollCase{"FilesWaitingWithAWorld", guitest::kAssimilatedWorld, true, false, false, false, true,
-                 false, "", kNone, 0, false},
-        PollCase{"NotAssimilated", guitest::kPlainWorld, false, false, true, false, false, false, kNoTip,
-                 {"Plain Ship", "unknown", "unknown"}, 0, false},
+        //       name                         world                        files  recorded assim  clean  update check  tip      status                                  rows start
+        PollCase{"NoEngine",                  nullptr,                     false, false,   false, false, false, false, "",      kNone,                                  0,   true},
+        PollCase{"StartupWorld",              R"({"world": "Startup"})",   false, false,   false, false, false, false, "",      kNone,                                  0,   false},
+        PollCase{"StartupWorldInCapitals",    R"({"world": "STARTUP"})",   false, false,   false, false, false, false, "",      kNone,                                  0,   false},
+        PollCase{"FilesWaitingWithAWorld",    guitest::kAssimilatedWorld,  true,  false,   false, false, true,  false, "",      kNone,                                  0,   false},
+        PollCase{"NotAssimilated",            guitest::kPlainWorld,        false, false,   true,  false, false, false, kNoTip,  {"Plain Ship", "unknown", "unknown"},   0,   false},
         // The Check drone tool is left as it was; the list shows the drones.
-        PollCase{"AssimilatedScriptsWaiting", guitest::kAssimilatedWorld, false, false, false, true, true,
-                 true, "kept", {"Cube Ship", "2", "1"}, 3, false},
-        PollCase{"AssimilatedUpToDate", guitest::kAssimilatedWorld, false, true, false, true, false, true,
-                 "kept", {"Cube Ship", "2", "1"}, 3, false}),
+        PollCase{"AssimilatedScriptsWaiting", guitest::kAssimilatedWorld,  false, false,   false, true,  true,  true,  "kept",  {"Cube Ship", "2", "1"},                3,   false},
+        PollCase{"AssimilatedUpToDate",       guitest::kAssimilatedWorld,  false, true,    false, true,  false, true,  "kept",  {"Cube Ship", "2", "1"},                3,   false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 class PollTest : public guitest::WindowFixture
 {
-protected:
+  protected:
     std::size_t DroneQueries() { return RequestsOf(zv::caos::kDroneQuery); }
 };
 
@@ -116,7 +113,8 @@ TEST_F(PollTest, RefreshAtTheFirstAssimilatedPollThenEveryFourth)
     StartEngine(guitest::kAssimilatedWorld);
     ASSERT_EQ(m_frame->m_pollTimer.GetInterval(), 1);
     std::vector<int> refreshedAt;
-    auto poll = [&](int n) {
+    auto poll = [&](int n)
+    {
         const std::size_t before = DroneQueries();
         Poll();
         if (DroneQueries() != before)

@@ -18,7 +18,7 @@ namespace
 
 class StatusBar : public guitest::WindowFixture
 {
-protected:
+  protected:
     PictureStatusBar* Bar() { return m_frame->m_statusBar; }
 };
 
@@ -69,7 +69,9 @@ TEST_P(StatusText, GoesToItsFieldsLabelOnly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusText,
     ::testing::Values(
-        TextCase{"World", "A much longer ship's name than before", 0,
+        TextCase{"World",
+                 "A much longer ship's name than before",
+                 0,
                  {"A much longer ship's name than before", "unknown", "unknown"}},
         TextCase{"Drones", "12", 1, {"None loaded", "12", "unknown"}},
         TextCase{"Others", "3", 2, {"None loaded", "unknown", "3"}},
@@ -93,8 +95,7 @@ TEST_F(StatusBar, PicturesAreScaledToTwentyPixelsHigh)
 
 // Lets the X server and the toolkit settle the sizes after a change; the guard
 // only stops a broken test.
-template <typename Done>
-bool Settle(Done done)
+template <typename Done> bool Settle(Done done)
 {
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
          std::chrono::steady_clock::now() < until;)
@@ -119,10 +120,13 @@ TEST_F(StatusBar, LayoutFollowsTheWindowWidth)
     {
         SCOPED_TRACE(width);
         m_frame->SetSize(width, 500);
-        ASSERT_TRUE(Settle([&] {
-            const int w = m_frame->GetClientSize().GetWidth();
-            return w > width - 40 && Bar()->GetSize().GetWidth() == w && Bar()->GetStatusWidth(0) == w / 3;
-        }));
+        ASSERT_TRUE(Settle(
+            [&]
+            {
+                const int w = m_frame->GetClientSize().GetWidth();
+                return w > width - 40 && Bar()->GetSize().GetWidth() == w &&
+                       Bar()->GetStatusWidth(0) == w / 3;
+            }));
         const int w = m_frame->GetClientSize().GetWidth();
         EXPECT_EQ(Bar()->GetStatusWidth(0), w / 3);
         EXPECT_EQ(Bar()->GetStatusWidth(1), w / 3);
@@ -130,7 +134,8 @@ TEST_F(StatusBar, LayoutFollowsTheWindowWidth)
 
         const wxStaticBitmap* pictures[] = {Bar()->m_worldPicture, Bar()->m_dronePicture,
                                             Bar()->m_otherPicture};
-        const wxStaticText* labels[] = {Bar()->m_worldLabel, Bar()->m_droneLabel, Bar()->m_otherLabel};
+        const wxStaticText* labels[] = {Bar()->m_worldLabel, Bar()->m_droneLabel,
+                                        Bar()->m_otherLabel};
         int fieldsEnd = 0;
         for (int i = 0; i < 3; ++i)
         {
@@ -192,7 +197,8 @@ TEST_F(StatusBar, DronePicturesMagentaShowsTheBarBehindIt)
     for (int y = 0; y < shown.GetHeight(); ++y)
         for (int x = 0; x < shown.GetWidth(); ++x)
         {
-            const bool clear = shown.HasAlpha() ? shown.GetAlpha(x, y) == 0 : shown.IsTransparent(x, y);
+            const bool clear =
+                shown.HasAlpha() ? shown.GetAlpha(x, y) == 0 : shown.IsTransparent(x, y);
             const wxColour drawn(bar.GetRed(at.x + x, at.y + y), bar.GetGreen(at.x + x, at.y + y),
                                  bar.GetBlue(at.x + x, at.y + y));
             if (clear)

@@ -26,7 +26,7 @@ const char kNoTip[] = "No (valid) drone selected";
 
 class Commands : public guitest::WindowFixture
 {
-protected:
+  protected:
     // Connected to an assimilated world whose one script file is not yet in it.
     void ConnectedToAssimilatedWorld()
     {
@@ -182,7 +182,8 @@ TEST_F(Commands, StartWithoutEngineProgramShowsTheTriedCommandAndPollingResumes)
 // Waits until the path exists; the guard only stops a broken test.
 bool AppearsSoon(const fs::path& path)
 {
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;)
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < until;)
     {
         if (fs::exists(path))
             return true;
@@ -230,7 +231,8 @@ TEST_F(Commands, DemoEngineProgramStartsTheStandInAndTheNextPollSeesIt)
     probe.Disconnect();
     m_frame->m_gameLink->GetConnection()->Disconnect();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;)
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < until;)
     {
         if (waitpid(pid, nullptr, WNOHANG) != 0)
             break;
@@ -244,9 +246,10 @@ TEST_F(Commands, DemoEngineProgramStartsTheStandInAndTheNextPollSeesIt)
 TEST_F(Commands, GameFolderPathIsNeverInterpreted)
 {
     const std::string folder = "game \"one\"; touch INJECTED; echo \"two";
-    const fs::path engine = m_dirs.Write(folder + "/engine.exe",
-                                         "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/started.tmp\"\n"
-                                         "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started\"\n");
+    const fs::path engine =
+        m_dirs.Write(folder + "/engine.exe",
+                     "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/started.tmp\"\n"
+                     "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started\"\n");
     fs::permissions(engine, fs::perms::owner_all);
     g_gameDir = wxString::FromUTF8((m_dirs.path() / folder).string());
 

@@ -32,8 +32,7 @@ namespace guitest
 {
 
 // Runs code under a hook that fails the test for any box it shows.
-template <typename F>
-void ExpectNoBox(F&& code)
+template <typename F> void ExpectNoBox(F&& code)
 {
     zvtest::GtestModalHook hook;
     code();
@@ -41,8 +40,7 @@ void ExpectNoBox(F&& code)
 }
 
 // Runs code and checks that it shows exactly this box, answered as the spec says.
-template <typename F>
-void ExpectOneBox(const zvtest::BoxSpec& spec, F&& code)
+template <typename F> void ExpectOneBox(const zvtest::BoxSpec& spec, F&& code)
 {
     zvtest::GtestModalHook hook;
     zvtest::ExpectBox box(spec);
@@ -55,7 +53,7 @@ using ListRow = std::array<std::string, 4>;
 
 class WindowFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         zvtest::UseOwnIpcNamespace();
@@ -91,17 +89,24 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(m_engine.LoadScenarioText(scenario, error)) << error;
-        m_engine.WithWorld([](enginesim::World& w) { w.SetClockRunning(false); return 0; });
+        m_engine.WithWorld(
+            [](enginesim::World& w)
+            {
+                w.SetClockRunning(false);
+                return 0;
+            });
         m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
         ASSERT_TRUE(m_server->Open());
         m_engine.AttachServer(m_server.get());
-        m_server->Start([this](const enginesim::Request& r) {
+        m_server->Start(
+            [this](const enginesim::Request& r)
             {
-                std::lock_guard<std::mutex> lock(m_requestsLock);
-                m_requests.push_back(r.text);
-            }
-            return m_engine.Execute(r);
-        });
+                {
+                    std::lock_guard<std::mutex> lock(m_requestsLock);
+                    m_requests.push_back(r.text);
+                }
+                return m_engine.Execute(r);
+            });
     }
     // An engine in this process cannot die, and the client waits for an engine
     // that lives: the window's link is closed as a dead engine would leave it.
@@ -157,9 +162,9 @@ protected:
         std::vector<ListRow> rows;
         wxListCtrl* list = m_frame->m_droneList;
         for (long i = 0; i < list->GetItemCount(); ++i)
-            rows.push_back({list->GetItemText(i, 0).ToStdString(), list->GetItemText(i, 1).ToStdString(),
-                            list->GetItemText(i, 2).ToStdString(),
-                            list->GetItemText(i, 3).ToStdString()});
+            rows.push_back(
+                {list->GetItemText(i, 0).ToStdString(), list->GetItemText(i, 1).ToStdString(),
+                 list->GetItemText(i, 2).ToStdString(), list->GetItemText(i, 3).ToStdString()});
         return rows;
     }
     std::string Log()
@@ -170,7 +175,8 @@ protected:
     static std::size_t Count(const std::string& text, const std::string& part)
     {
         std::size_t n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
             ++n;
         return n;
     }
@@ -203,6 +209,7 @@ inline const char kAssimilatedWorld[] = R"({
   ]
 })";
 
-inline const char kPlainWorld[] = R"({"world": "Plain Ship", "gameVariables": {"zorvani_assimilated": 0}})";
+inline const char kPlainWorld[] =
+    R"({"world": "Plain Ship", "gameVariables": {"zorvani_assimilated": 0}})";
 
 } // namespace guitest
