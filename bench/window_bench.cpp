@@ -188,7 +188,7 @@ BENCHMARK(BM_UpdateDroneList)
     ->Arg(1000)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_PollAgainstBareExchanges)
@@ -202,7 +202,18 @@ BENCHMARK(BM_PollAgainstBareExchanges)
 int main(int argc, char** argv)
 {
     setenv("ZORVANI_IPC_NAMESPACE", ("zvbench" + std::to_string(getpid()) + "-").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the two list sizes take turns by default, so a machine
+    // that is busy for a while slows both alike and their ratio stays true.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char* a) {
+                         return std::string(a).rfind("--benchmark_enable_random_interleaving", 0) ==
+                                0;
+                     }))
+        args.push_back(interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
     {

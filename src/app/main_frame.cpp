@@ -242,7 +242,7 @@ void MainFrame::ReleaseSelectedDrone()
 void MainFrame::UpdateDroneList()
 {
     bool atStartup = false;
-    const DroneReport report = ParseDroneReport(m_gameLink->GetDroneReport(atStartup));
+    DroneReport report = ParseDroneReport(m_gameLink->GetDroneReport(atStartup));
     if (!report.valid)
     {
         // The start-up world passes; the list keeps what it showed.

@@ -2,7 +2,9 @@
 
 #include "platform/text_bytes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <wx/hashmap.h>
@@ -37,7 +39,7 @@ bool IsSelected(const wxString& moniker, const wxString& selectedMoniker)
 
 } // namespace
 
-bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& records,
+bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
                        const wxString& selectedMoniker)
 {
     // Both steps look monikers up in hash sets and maps, so a report of n
@@ -50,19 +52,29 @@ bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& rec
 
     bool released = false;
     wxArrayString merged;
-    merged.reserve(table.size() + records.size() * kDroneEntries);
     const std::size_t rows = DroneRowCount(table);
+    std::vector<bool> kept(rows, true);
+    bool allKept = true;
     for (std::size_t r = 0; r < rows; ++r)
     {
-        const std::size_t base = r * kDroneEntries;
-        if (supported.count(table[base + kDroneMoniker]) == 0)
-        {
-            if (IsSelected(table[base + kDroneMoniker], selectedMoniker))
-                released = true;
+        const wxString& moniker = table[r * kDroneEntries + kDroneMoniker];
+        if (supported.count(moniker) != 0)
             continue;
-        }
-        for (int e = 0; e < kDroneEntries; ++e)
-            merged.push_back(table[base + e]);
+        kept[r] = false;
+        allKept = false;
+        if (IsSelected(moniker, selectedMoniker))
+            released = true;
+    }
+    // Most updates keep every row: then the table's strings move over whole.
+    if (allKept)
+        merged.swap(table);
+    else
+    {
+        merged.reserve(table.size() + records.size() * kDroneEntries);
+        for (std::size_t r = 0; r < rows; ++r)
+            if (kept[r])
+                for (int e = 0; e < kDroneEntries; ++e)
+                    merged.push_back(table[r * kDroneEntries + e]);
     }
 
     // Rows removed below are only marked, so the indices in the map stay true
@@ -74,7 +86,7 @@ bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& rec
         index.emplace(merged[r * kDroneEntries + kDroneMoniker], r);
     std::vector<bool> removed(DroneRowCount(merged), false);
 
-    for (const DroneRecord& record : records)
+    for (DroneRecord& record : records)
     {
         const auto found = index.find(record.moniker);
         if (found == index.end())
@@ -83,11 +95,12 @@ bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& rec
             if (record.age == "-1")
                 continue;
             index.emplace(record.moniker, DroneRowCount(merged));
-            merged.push_back(record.name);
-            merged.push_back(record.age);
-            merged.push_back(record.assimilatedAge);
-            merged.push_back(record.state);
-            merged.push_back(record.moniker);
+            for (wxString* text : {&record.name, &record.age, &record.assimilatedAge, &record.state,
+                                   &record.moniker})
+            {
+                merged.push_back(wxString());
+                merged.back().swap(*text);
+            }
             merged.push_back(kFreshLifetime);
             removed.push_back(false);
             continue;
@@ -99,22 +112,28 @@ bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& rec
             index.erase(found);
             continue;
         }
-        merged[base + kDroneName] = record.name;
+        // The moniker found the row, so it is the row's already.
+        merged[base + kDroneName].swap(record.name);
         // The last known age stays when the body is gone; the assimilation age
         // does not, so such a drone shows " from birth" from then on.
         if (record.age != "-1")
-            merged[base + kDroneAge] = record.age;
-        merged[base + kDroneAssimilatedAge] = record.assimilatedAge;
-        merged[base + kDroneState] = record.state;
-        merged[base + kDroneMoniker] = record.moniker;
+            merged[base + kDroneAge].swap(record.age);
+        merged[base + kDroneAssimilatedAge].swap(record.assimilatedAge);
+        merged[base + kDroneState].swap(record.state);
     }
 
-    table.clear();
-    table.reserve(merged.size());
-    for (std::size_t r = 0; r < removed.size(); ++r)
-        if (!removed[r])
-            for (int e = 0; e < kDroneEntries; ++e)
-                table.push_back(merged[r * kDroneEntries + e]);
+    wxArrayString result;
+    if (std::find(removed.begin(), removed.end(), true) == removed.end())
+        result.swap(merged);
+    else
+    {
+        result.reserve(merged.size());
+        for (std::size_t r = 0; r < removed.size(); ++r)
+            if (!removed[r])
+                for (int e = 0; e < kDroneEntries; ++e)
+                    result.push_back(merged[r * kDroneEntries + e]);
+    }
+    table.swap(result);
     return released;
 }
 
@@ -122,6 +141,7 @@ DroneDisplay DisplayDroneTable(wxArrayString& table, int pollInterval,
                                const wxString& selectedMoniker)
 {
     DroneDisplay display;
+    const wxString fresh(kFreshLifetime);
     const std::size_t rows = DroneRowCount(table);
     display.rows.reserve(rows);
     for (std::size_t r = 0; r < rows; ++r)
@@ -159,7 +179,7 @@ DroneDisplay DisplayDroneTable(wxArrayString& table, int pollInterval,
             table[base + kDroneLifetime] = wxString::Format(
                 "%i", static_cast<int>(Lifetime(table[base + kDroneLifetime]) - pollInterval));
         else
-            table[base + kDroneLifetime] = kFreshLifetime;
+            table[base + kDroneLifetime] = fresh;
         if (!lives && IsSelected(moniker, selectedMoniker))
             display.selectionReleased = true;
         display.rows.push_back(std::move(row));
@@ -179,8 +199,9 @@ wxString FormatAge(const wxString& ticks)
         value = value * 10 + static_cast<std::uint64_t>(c.GetValue() - '0');
     }
     const std::uint64_t minutes = value / kTicksPerMinute;
-    return wxString::Format(" %llih %llim", static_cast<long long>(minutes / 60),
-                            static_cast<long long>(minutes % 60));
+    // Built by hand: this runs twice for every row of every refresh.
+    return wxString(L" " + std::to_wstring(minutes / 60) + L"h " + std::to_wstring(minutes % 60) +
+                    L"m");
 }
 
 DroneChoice ChooseDrone(const wxArrayString& table, long index, bool polling)

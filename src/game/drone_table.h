@@ -33,7 +33,8 @@ inline std::size_t DroneRowCount(const wxArrayString& table)
 // "0:" or "7:"), then brings rows up to date, adds drones with a body and drops
 // rows whose lifetime ran out. Monikers are compared exactly. True when the row
 // of selectedMoniker (compared ignoring case) was dropped by the first step.
-bool MergeDroneRecords(wxArrayString& table, const std::vector<DroneRecord>& records,
+// The records' texts are taken over, not copied: the records are used up.
+bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
                        const wxString& selectedMoniker);
 
 // One row of the list control, its four columns.

@@ -39,7 +39,7 @@ struct Update
 
     void Run(const std::string& report)
     {
-        const DroneReport r = ParseDroneReport(report);
+        DroneReport r = ParseDroneReport(report);
         ASSERT_TRUE(r.valid);
         releasedByMerge = MergeDroneRecords(table, r.records, selected);
         if (releasedByMerge)
