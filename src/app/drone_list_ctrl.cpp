@@ -1,28 +1,30 @@
 #include "app/drone_list_ctrl.h"
 
+#include "game/drone_table.h"
+
 DroneListCtrl::DroneListCtrl(wxWindow* parent, wxWindowID id, long style)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style | wxLC_VIRTUAL)
 {
 }
 
-void DroneListCtrl::ShowRows(std::vector<DroneRow> rows)
+void DroneListCtrl::ShowTable(const wxArrayString& table)
 {
-    m_rows = std::move(rows);
-    SetItemCount(static_cast<long>(m_rows.size()));
+    m_table = &table;
+    SetItemCount(static_cast<long>(DroneRowCount(table)));
     Refresh();
 }
 
 void DroneListCtrl::Clear()
 {
     DeleteAllItems();
-    m_rows.clear();
+    m_table = nullptr;
 }
 
 wxString DroneListCtrl::OnGetItemText(long item, long column) const
 {
-    if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size())
+    if (!m_table || item < 0 || static_cast<std::size_t>(item) >= DroneRowCount(*m_table))
         return wxString();
-    const DroneRow& row = m_rows[static_cast<std::size_t>(item)];
+    const DroneRow row = DisplayRow(*m_table, static_cast<std::size_t>(item));
     switch (column)
     {
     case 0:

@@ -149,6 +149,8 @@ MainFrame::~MainFrame()
     delete wxLog::SetActiveTarget(m_previousLog);
     delete m_installer;
     m_installer = nullptr;
+    // The list reads the table as it draws: it lets go before the table goes.
+    m_droneList->Clear();
     m_droneTable.Clear();
     delete m_gameLink;
     m_gameLink = nullptr;
@@ -258,11 +260,9 @@ void MainFrame::UpdateDroneList()
         ReleaseSelectedDrone();
     if (!m_droneList->DeleteAllItems())
         return;
-    DroneDisplay display = DisplayDroneTable(m_droneTable, m_pollInterval, m_selectedMoniker);
-    if (display.selectionReleased)
+    if (DisplayDroneTable(m_droneTable, m_pollInterval, m_selectedMoniker))
         ReleaseSelectedDrone();
-
-    m_droneList->ShowRows(std::move(display.rows));
+    m_droneList->ShowTable(m_droneTable);
 }
 
 void MainFrame::OnConnect(wxCommandEvent&)

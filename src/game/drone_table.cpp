@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <wx/hashmap.h>
 
 const char kFreshLifetime[] = "60000";
 const char kNoDroneTip[] = "No (valid) drone selected";
@@ -17,8 +17,15 @@ namespace
 
 const int kTicksPerMinute = 1200;
 
-using MonikerSet = std::unordered_set<wxString, wxStringHash, wxStringEqual>;
-using MonikerIndex = std::unordered_map<wxString, std::size_t, wxStringHash, wxStringEqual>;
+// Monikers are looked up as views of the strings that hold them, so building
+// the lookups copies no text. A view stays valid while its string is neither
+// changed nor moved: the merge changes no moniker and reserves the table first.
+using Moniker = std::basic_string_view<wxStringCharType>;
+
+Moniker ViewOf(const wxString& text)
+{
+    return Moniker(text.wx_str(), text.length());
+}
 
 // Life states 0 and 7: the engine no longer lists the creature.
 bool NoLongerListed(const wxString& state)
@@ -37,6 +44,27 @@ bool IsSelected(const wxString& moniker, const wxString& selectedMoniker)
     return zv::AsciiEqualNoCase(moniker, selectedMoniker);
 }
 
+enum class Status
+{
+    Alive,
+    Dead,
+    Exported,
+    Warped,
+    Unborn
+};
+
+// From the row's state: the life state, ":", the type of the last event.
+Status StatusOf(const wxString& state)
+{
+    if (state.StartsWith("3:"))
+        return Status::Alive;
+    if (state.StartsWith("5:") || state.StartsWith("6:"))
+        return Status::Dead;
+    if (state.StartsWith("4:"))
+        return state.Mid(2) == "5" ? Status::Exported : Status::Warped;
+    return Status::Unborn;
+}
+
 } // namespace
 
 bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
@@ -44,21 +72,20 @@ bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
 {
     // Both steps look monikers up in hash sets and maps, so a report of n
     // drones against a table of n rows costs n lookups, not n * n comparisons.
-    MonikerSet supported;
+    std::unordered_set<Moniker> supported;
     supported.reserve(records.size());
     for (const DroneRecord& record : records)
         if (!NoLongerListed(record.state))
-            supported.insert(record.moniker);
+            supported.insert(ViewOf(record.moniker));
 
     bool released = false;
-    wxArrayString merged;
     const std::size_t rows = DroneRowCount(table);
     std::vector<bool> kept(rows, true);
     bool allKept = true;
     for (std::size_t r = 0; r < rows; ++r)
     {
         const wxString& moniker = table[r * kDroneEntries + kDroneMoniker];
-        if (supported.count(moniker) != 0)
+        if (supported.count(ViewOf(moniker)) != 0)
             continue;
         kept[r] = false;
         allKept = false;
@@ -66,35 +93,35 @@ bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
             released = true;
     }
     // Most updates keep every row: then the table's strings move over whole.
+    wxArrayString merged;
     if (allKept)
         merged.swap(table);
     else
-    {
-        merged.reserve(table.size() + records.size() * kDroneEntries);
         for (std::size_t r = 0; r < rows; ++r)
             if (kept[r])
                 for (int e = 0; e < kDroneEntries; ++e)
                     merged.push_back(table[r * kDroneEntries + e]);
-    }
+    // Room for every record as a new row: the strings never move below.
+    merged.reserve(merged.size() + records.size() * kDroneEntries);
 
     // Rows removed below are only marked, so the indices in the map stay true
     // until the table is closed up at the end. A moniker has at most one row:
     // rows are added only for monikers that have none.
-    MonikerIndex index;
+    std::unordered_map<Moniker, std::size_t> index;
     index.reserve(DroneRowCount(merged) + records.size());
     for (std::size_t r = 0; r < DroneRowCount(merged); ++r)
-        index.emplace(merged[r * kDroneEntries + kDroneMoniker], r);
+        index.emplace(ViewOf(merged[r * kDroneEntries + kDroneMoniker]), r);
     std::vector<bool> removed(DroneRowCount(merged), false);
 
     for (DroneRecord& record : records)
     {
-        const auto found = index.find(record.moniker);
+        const auto found = index.find(ViewOf(record.moniker));
         if (found == index.end())
         {
             // A creature without a body in the world never enters the table.
             if (record.age == "-1")
                 continue;
-            index.emplace(record.moniker, DroneRowCount(merged));
+            const std::size_t row = DroneRowCount(merged);
             for (wxString* text : {&record.name, &record.age, &record.assimilatedAge, &record.state,
                                    &record.moniker})
             {
@@ -102,6 +129,7 @@ bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
                 merged.back().swap(*text);
             }
             merged.push_back(kFreshLifetime);
+            index.emplace(ViewOf(merged[row * kDroneEntries + kDroneMoniker]), row);
             removed.push_back(false);
             continue;
         }
@@ -137,54 +165,55 @@ bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
     return released;
 }
 
-DroneDisplay DisplayDroneTable(wxArrayString& table, int pollInterval,
-                               const wxString& selectedMoniker)
+DroneRow DisplayRow(const wxArrayString& table, std::size_t row)
 {
-    DroneDisplay display;
+    const std::size_t base = row * kDroneEntries;
+    const wxString& name = table[base + kDroneName];
+    const wxString& assimilated = table[base + kDroneAssimilatedAge];
+    DroneRow shown;
+    shown.label = name.empty() ? table[base + kDroneMoniker] : name;
+    shown.age = FormatAge(table[base + kDroneAge]);
+    shown.assimilatedAge = assimilated == "-1" ? wxString(" from birth") : FormatAge(assimilated);
+    switch (StatusOf(table[base + kDroneState]))
+    {
+    case Status::Alive:
+        shown.status = " alive";
+        break;
+    case Status::Dead:
+        shown.status = " dead";
+        break;
+    case Status::Exported:
+        shown.status = " exported";
+        break;
+    case Status::Warped:
+        shown.status = " warped";
+        break;
+    case Status::Unborn:
+        shown.status = " unborn";
+        break;
+    }
+    return shown;
+}
+
+bool DisplayDroneTable(wxArrayString& table, int pollInterval, const wxString& selectedMoniker)
+{
+    bool released = false;
     const wxString fresh(kFreshLifetime);
     const std::size_t rows = DroneRowCount(table);
-    display.rows.reserve(rows);
     for (std::size_t r = 0; r < rows; ++r)
     {
         const std::size_t base = r * kDroneEntries;
-        const wxString& name = table[base + kDroneName];
-        const wxString& moniker = table[base + kDroneMoniker];
-        const wxString& state = table[base + kDroneState];
-
-        DroneRow row;
-        row.label = name.empty() ? moniker : name;
-        row.age = FormatAge(table[base + kDroneAge]);
-        const wxString& assimilated = table[base + kDroneAssimilatedAge];
-        row.assimilatedAge = assimilated == "-1" ? wxString(" from birth") : FormatAge(assimilated);
-
-        bool lives = false;
-        bool fading = true; // dead or gone: the row counts down its lifetime
-        if (state.StartsWith("3:"))
-        {
-            row.status = " alive";
-            lives = true;
-            fading = false;
-        }
-        else if (state.StartsWith("5:") || state.StartsWith("6:"))
-            row.status = " dead";
-        else if (state.StartsWith("4:"))
-            row.status = state.Mid(2) == "5" ? " exported" : " warped";
-        else
-        {
-            row.status = " unborn";
-            fading = false;
-        }
-
-        if (fading)
+        const Status status = StatusOf(table[base + kDroneState]);
+        // Dead or gone: the row counts down its lifetime.
+        if (status == Status::Dead || status == Status::Exported || status == Status::Warped)
             table[base + kDroneLifetime] = wxString::Format(
                 "%i", static_cast<int>(Lifetime(table[base + kDroneLifetime]) - pollInterval));
         else
             table[base + kDroneLifetime] = fresh;
-        if (!lives && IsSelected(moniker, selectedMoniker))
-            display.selectionReleased = true;
-        display.rows.push_back(std::move(row));
+        if (status != Status::Alive && IsSelected(table[base + kDroneMoniker], selectedMoniker))
+            released = true;
     }
-    return display;
+    return released;
 }
 
 wxString FormatAge(const wxString& ticks)

@@ -46,17 +46,14 @@ struct DroneRow
     wxString status;
 };
 
-struct DroneDisplay
-{
-    std::vector<DroneRow> rows; // row j shows table row j
-    // The selected drone's row shows it no longer living in the world.
-    bool selectionReleased = false;
-};
+// The list's four columns for table row `row` (list row j shows table row j).
+// The list asks for them as it draws, so a refresh builds no texts at all.
+DroneRow DisplayRow(const wxArrayString& table, std::size_t row);
 
-// The list's rows for the table. Writes each row's new lifetime: fresh for a
+// Brings the lifetimes up to date as the list shows the table: fresh for a
 // living or unborn drone, pollInterval less for one that is dead or gone.
-DroneDisplay DisplayDroneTable(wxArrayString& table, int pollInterval,
-                               const wxString& selectedMoniker);
+// True when the selected drone's row shows it no longer living in the world.
+bool DisplayDroneTable(wxArrayString& table, int pollInterval, const wxString& selectedMoniker);
 
 // Ticks as " %ih %im" (hours and minutes, 1200 ticks a minute); " unknown"
 // unless the whole text is an unsigned decimal number.

@@ -44,11 +44,12 @@ struct Update
         releasedByMerge = MergeDroneRecords(table, r.records, selected);
         if (releasedByMerge)
             selected.clear();
-        const DroneDisplay d = DisplayDroneTable(table, kInterval, selected);
-        releasedByDisplay = d.selectionReleased;
+        releasedByDisplay = DisplayDroneTable(table, kInterval, selected);
         if (releasedByDisplay)
             selected.clear();
-        rows = d.rows;
+        rows.clear();
+        for (std::size_t r = 0; r < DroneRowCount(table); ++r)
+            rows.push_back(DisplayRow(table, r));
     }
     wxString Entry(std::size_t row, DroneEntry e) const { return table[row * kDroneEntries + e]; }
 };

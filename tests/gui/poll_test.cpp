@@ -46,7 +46,9 @@ TEST_P(PollSituation, SetsToolsListAndStatus)
         m_frame->m_installer->m_worldLists[0].Add("CUBE SHIP");
 
     // Everything the poll may set starts out the other way round.
-    m_frame->m_droneList->ShowRows({DroneRow{"stale row", "", "", ""}});
+    const wxString stale[] = {"stale row", "1200", "-1", "3:4", "000-stale", "60000"};
+    m_frame->m_droneTable = wxArrayString(6, stale);
+    m_frame->m_droneList->ShowTable(m_frame->m_droneTable);
     for (int id : {ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_START_GAME})
         m_frame->m_toolBar->EnableTool(id, !On(id));
     m_frame->m_toolBar->EnableTool(ID_CHECK_DRONE, true);
