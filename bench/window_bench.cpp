@@ -188,7 +188,7 @@ BENCHMARK(BM_UpdateDroneList)
     ->Arg(1000)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_PollAgainstBareExchanges)

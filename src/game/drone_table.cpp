@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 const char kFreshLifetime[] = "60000";
 const char kNoDroneTip[] = "No (valid) drone selected";
@@ -27,10 +26,25 @@ Moniker ViewOf(const wxString& text)
     return Moniker(text.wx_str(), text.length());
 }
 
+// A record's or row's state is the life state, ":", the last event type. True
+// when it begins with the life state digit and the colon. (Compared by hand:
+// a narrow literal would be converted to a wide string at every call, and
+// this runs for every drone of every refresh.)
+bool LifeStateIs(const wxString& state, wchar_t digit)
+{
+    return state.length() >= 2 && state[0] == digit && state[1] == L':';
+}
+
 // Life states 0 and 7: the engine no longer lists the creature.
 bool NoLongerListed(const wxString& state)
 {
-    return state.StartsWith("0:") || state.StartsWith("7:");
+    return LifeStateIs(state, L'0') || LifeStateIs(state, L'7');
+}
+
+// Age and assimilation age of a creature without a body in the world.
+bool NoBody(const wxString& ticks)
+{
+    return ticks == L"-1";
 }
 
 long Lifetime(const wxString& text)
@@ -56,12 +70,12 @@ enum class Status
 // From the row's state: the life state, ":", the type of the last event.
 Status StatusOf(const wxString& state)
 {
-    if (state.StartsWith("3:"))
+    if (LifeStateIs(state, L'3'))
         return Status::Alive;
-    if (state.StartsWith("5:") || state.StartsWith("6:"))
+    if (LifeStateIs(state, L'5') || LifeStateIs(state, L'6'))
         return Status::Dead;
-    if (state.StartsWith("4:"))
-        return state.Mid(2) == "5" ? Status::Exported : Status::Warped;
+    if (LifeStateIs(state, L'4'))
+        return state.length() == 3 && state[2] == L'5' ? Status::Exported : Status::Warped;
     return Status::Unborn;
 }
 
@@ -70,81 +84,98 @@ Status StatusOf(const wxString& state)
 bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
                        const wxString& selectedMoniker)
 {
-    // Both steps look monikers up in hash sets and maps, so a report of n
-    // drones against a table of n rows costs n lookups, not n * n comparisons.
-    std::unordered_set<Moniker> supported;
-    supported.reserve(records.size());
-    for (const DroneRecord& record : records)
-        if (!NoLongerListed(record.state))
-            supported.insert(ViewOf(record.moniker));
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    const wxString fresh(kFreshLifetime);
 
-    bool released = false;
+    // Each record's row is looked up once, in a hash map of the table's rows,
+    // so a report of n drones against a table of n rows costs n lookups, not
+    // n * n comparisons. A moniker has at most one row: rows are added only
+    // for monikers that have none.
     const std::size_t rows = DroneRowCount(table);
-    std::vector<bool> kept(rows, true);
-    bool allKept = true;
+    std::unordered_map<Moniker, std::size_t> index;
+    index.reserve(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        index.emplace(ViewOf(table[r * kDroneEntries + kDroneMoniker]), r);
+    std::vector<std::size_t> rowOf(records.size(), kNone);
+    std::vector<bool> supported(rows, false);
+    for (std::size_t i = 0; i < records.size(); ++i)
+    {
+        const auto found = index.find(ViewOf(records[i].moniker));
+        if (found == index.end())
+            continue;
+        rowOf[i] = found->second;
+        if (!NoLongerListed(records[i].state))
+            supported[found->second] = true;
+    }
+
+    // Rows the report no longer supports go first.
+    bool released = false;
+    std::vector<std::size_t> movedTo(rows, kNone);
+    wxArrayString merged;
+    merged.reserve((rows + records.size()) * kDroneEntries);
     for (std::size_t r = 0; r < rows; ++r)
     {
-        const wxString& moniker = table[r * kDroneEntries + kDroneMoniker];
-        if (supported.count(ViewOf(moniker)) != 0)
+        const std::size_t base = r * kDroneEntries;
+        if (!supported[r])
+        {
+            if (IsSelected(table[base + kDroneMoniker], selectedMoniker))
+                released = true;
             continue;
-        kept[r] = false;
-        allKept = false;
-        if (IsSelected(moniker, selectedMoniker))
-            released = true;
+        }
+        movedTo[r] = DroneRowCount(merged);
+        for (int e = 0; e < kDroneEntries; ++e)
+        {
+            merged.push_back(wxString());
+            merged.back().swap(table[base + e]);
+        }
     }
-    // Most updates keep every row: then the table's strings move over whole.
-    wxArrayString merged;
-    if (allKept)
-        merged.swap(table);
-    else
-        for (std::size_t r = 0; r < rows; ++r)
-            if (kept[r])
-                for (int e = 0; e < kDroneEntries; ++e)
-                    merged.push_back(table[r * kDroneEntries + e]);
-    // Room for every record as a new row: the strings never move below.
-    merged.reserve(merged.size() + records.size() * kDroneEntries);
 
-    // Rows removed below are only marked, so the indices in the map stay true
-    // until the table is closed up at the end. A moniker has at most one row:
-    // rows are added only for monikers that have none.
-    std::unordered_map<Moniker, std::size_t> index;
-    index.reserve(DroneRowCount(merged) + records.size());
-    for (std::size_t r = 0; r < DroneRowCount(merged); ++r)
-        index.emplace(ViewOf(merged[r * kDroneEntries + kDroneMoniker]), r);
+    // Rows removed below are only marked, so row numbers stay true until the
+    // table is closed up at the end. Rows added for this report are found
+    // through their own map (the table's map knows their monikers as gone).
     std::vector<bool> removed(DroneRowCount(merged), false);
-
-    for (DroneRecord& record : records)
+    std::unordered_map<Moniker, std::size_t> added;
+    for (std::size_t i = 0; i < records.size(); ++i)
     {
-        const auto found = index.find(ViewOf(record.moniker));
-        if (found == index.end())
+        DroneRecord& record = records[i];
+        std::size_t row = rowOf[i] == kNone ? kNone : movedTo[rowOf[i]];
+        if (row != kNone && removed[row])
+            row = kNone;
+        if (row == kNone && !added.empty())
+        {
+            const auto found = added.find(ViewOf(record.moniker));
+            if (found != added.end() && !removed[found->second])
+                row = found->second;
+        }
+        if (row == kNone)
         {
             // A creature without a body in the world never enters the table.
-            if (record.age == "-1")
+            if (NoBody(record.age))
                 continue;
-            const std::size_t row = DroneRowCount(merged);
+            row = DroneRowCount(merged);
             for (wxString* text : {&record.name, &record.age, &record.assimilatedAge, &record.state,
                                    &record.moniker})
             {
                 merged.push_back(wxString());
                 merged.back().swap(*text);
             }
-            merged.push_back(kFreshLifetime);
-            index.emplace(ViewOf(merged[row * kDroneEntries + kDroneMoniker]), row);
+            merged.push_back(fresh);
             removed.push_back(false);
+            // The reserved room keeps the new moniker's string in place.
+            added[ViewOf(merged[row * kDroneEntries + kDroneMoniker])] = row;
             continue;
         }
-        const std::size_t base = found->second * kDroneEntries;
+        const std::size_t base = row * kDroneEntries;
         if (Lifetime(merged[base + kDroneLifetime]) <= 0)
         {
-            removed[found->second] = true;
-            index.erase(found);
+            removed[row] = true;
             continue;
         }
         // The moniker found the row, so it is the row's already.
         merged[base + kDroneName].swap(record.name);
         // The last known age stays when the body is gone; the assimilation age
         // does not, so such a drone shows " from birth" from then on.
-        if (record.age != "-1")
+        if (!NoBody(record.age))
             merged[base + kDroneAge].swap(record.age);
         merged[base + kDroneAssimilatedAge].swap(record.assimilatedAge);
         merged[base + kDroneState].swap(record.state);
@@ -159,7 +190,10 @@ bool MergeDroneRecords(wxArrayString& table, std::vector<DroneRecord>& records,
         for (std::size_t r = 0; r < removed.size(); ++r)
             if (!removed[r])
                 for (int e = 0; e < kDroneEntries; ++e)
-                    result.push_back(merged[r * kDroneEntries + e]);
+                {
+                    result.push_back(wxString());
+                    result.back().swap(merged[r * kDroneEntries + e]);
+                }
     }
     table.swap(result);
     return released;
@@ -173,7 +207,7 @@ DroneRow DisplayRow(const wxArrayString& table, std::size_t row)
     DroneRow shown;
     shown.label = name.empty() ? table[base + kDroneMoniker] : name;
     shown.age = FormatAge(table[base + kDroneAge]);
-    shown.assimilatedAge = assimilated == "-1" ? wxString(" from birth") : FormatAge(assimilated);
+    shown.assimilatedAge = NoBody(assimilated) ? wxString(" from birth") : FormatAge(assimilated);
     switch (StatusOf(table[base + kDroneState]))
     {
     case Status::Alive:
@@ -240,7 +274,7 @@ DroneChoice ChooseDrone(const wxArrayString& table, long index, bool polling)
     if (index < 0 || static_cast<std::size_t>(index) >= DroneRowCount(table))
         return choice;
     const std::size_t base = static_cast<std::size_t>(index) * kDroneEntries;
-    if (!table[base + kDroneState].StartsWith("3:"))
+    if (!LifeStateIs(table[base + kDroneState], L'3'))
         return choice;
     choice.valid = true;
     choice.moniker = table[base + kDroneMoniker];
