@@ -177,6 +177,8 @@ public:
     virtual bool LoadScenarioFile(const std::string& path, std::string& error) = 0;
     virtual bool LoadScenarioText(const std::string& json, std::string& error) = 0;
     virtual bool SetFault(const std::string& name, std::int32_t value, std::string& error) = 0;
+    // Asks the program to stop once this reply is out; false when nobody listens.
+    virtual bool Quit() = 0;
 };
 
 // Commands a single request may run before it is stopped: the engine would hang

@@ -111,6 +111,13 @@ void RegisterControlCommands(CommandTable& t)
                }
                return Value();
            }});
+    t.Add({"zvsim quit", false, {}, Type::None,
+           "stops the program after this reply, as SIGTERM does (a portable stop: Windows has no SIGTERM)",
+           [](Context& ctx, Value*, const Value*) {
+               if (!Ctl(ctx).Quit())
+                   ctx.Fail("No program to stop");
+               return Value();
+           }});
     t.Add({"zvsim fault", false, {A::String, A::Integer}, Type::None,
            "sets a transport fault: delay ms, hold ms (mutex after this reply), magic 0/1, capacity n, nonul 0/1, exit 0/1",
            [](Context& ctx, Value*, const Value* a) {

@@ -7,6 +7,7 @@
 #include "game/caos_connection.h"
 #include "platform/text_bytes.h"
 #include "support/child_process.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -170,13 +171,49 @@ TEST_F(InProcess, SmallDataAreaTakesExactlyWhatFits)
     EXPECT_EQ(reply, std::string(31, 'y'));
 }
 
+// The view ends on a page boundary (Windows maps whole pages), so the text
+// that overruns it also overruns what the client could map.
 TEST_F(InProcess, ClaimedCapacityBeyondTheMappingIsNotBelieved)
 {
     Faults f;
     f.claimedCapacity = 1 << 20;
-    Serve(f, 64);
+    Serve(f, 4096 - 24);
     std::string reply;
-    EXPECT_FALSE(Exec("outs \"" + std::string(200, 'x') + "\"", reply));
+    EXPECT_FALSE(Exec("outs \"" + std::string(4200, 'x') + "\"", reply));
+    EXPECT_TRUE(Exec("outv 1", reply));
+}
+
+TEST_F(InProcess, SecondEngineUnderTheSameNameIsRefused)
+{
+    Serve();
+    Server second(UniqueGame(), 4096);
+    EXPECT_FALSE(second.Open());
+    EXPECT_TRUE(second.NameTaken());
+    // The first engine still has every request.
+    std::string reply;
+    ASSERT_TRUE(Exec("outv 5", reply));
+    EXPECT_EQ(reply, "5");
+    // Once it is gone the name is free again.
+    m_conn.reset();
+    m_server->Close();
+    EXPECT_TRUE(second.Open());
+    EXPECT_FALSE(second.NameTaken());
+}
+
+TEST_F(InProcess, NamespaceKeepsEnginesApart)
+{
+    zvtest::ScopedEnvironment ns("ZORVANI_IPC_NAMESPACE", "zvns-a-");
+    Serve();
+    std::string reply;
+    ASSERT_TRUE(Exec("outv 1", reply));
+    m_conn->Disconnect();
+    {
+        zvtest::ScopedEnvironment other("ZORVANI_IPC_NAMESPACE", "zvns-b-");
+        EXPECT_FALSE(Exec("outv 1", reply));
+        // The same name in another namespace is free.
+        Server elsewhere(UniqueGame(), 4096);
+        EXPECT_TRUE(elsewhere.Open());
+    }
     EXPECT_TRUE(Exec("outv 1", reply));
 }
 
@@ -199,29 +236,36 @@ void RemoveLeftovers()
     cleaner.Close();
 }
 
-// The engine-sim program as a child process, started up to its "ready" line.
+// The engine-sim program as a child process, started up to its "ready" line,
+// logging into a folder of its own.
 class Child
 {
 public:
     bool Start(const std::vector<std::string>& args)
     {
         zvtest::ChildOptions options;
-        options.args = {ENGINE_SIM_PATH};
+        options.args = {ENGINE_SIM_PATH, "--log", LogPath()};
         options.args.insert(options.args.end(), args.begin(), args.end());
         return m_process.Start(options) && m_process.WaitForLine("ready");
     }
     // The exit status once the child has ended, -1 if it did not end within ms.
     int WaitExit(int ms) { return m_process.WaitFor(ms); }
     void Terminate() { m_process.Terminate(); }
+    std::string LogPath() const { return (m_dir.path() / "engine.log").string(); }
+    std::string Log() const { return zvtest::TempDir::Read(LogPath()); }
 
 private:
+    zvtest::TempDir m_dir;
     zvtest::ChildProcess m_process;
 };
+
+// Only a guard against a child that hangs; Wine starts and ends programs slowly.
+constexpr int kExitGuardMs = 30000;
 
 TEST(ChildProcess, ExitWhileARequestWaits)
 {
     Child child;
-    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--exit-while-waiting", "--log", "/dev/null"}));
+    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--exit-while-waiting"}));
     CaosConnection conn(UniqueGame());
     wxString reply;
     auto start = Clock::now();
@@ -229,28 +273,58 @@ TEST(ChildProcess, ExitWhileARequestWaits)
     EXPECT_LT(MsSince(start), 2000);
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(conn.IsConnected());
-    EXPECT_EQ(child.WaitExit(2000), 3);
+    EXPECT_EQ(child.WaitExit(kExitGuardMs), 3);
     RemoveLeftovers();
 }
 
 TEST(ChildProcess, ExitOnCommandAfterAnsweredRequests)
 {
     Child child;
-    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--log", "/dev/null"}));
+    ASSERT_TRUE(child.Start({"--game", UniqueGame()}));
     CaosConnection conn(UniqueGame());
     wxString reply;
     ASSERT_TRUE(conn.Execute("zvsim fault \"exit\" 1", reply));
     EXPECT_FALSE(conn.Execute("outv 1", reply));
-    EXPECT_EQ(child.WaitExit(2000), 3);
+    EXPECT_EQ(child.WaitExit(kExitGuardMs), 3);
     RemoveLeftovers();
 }
 
-TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
+TEST(ChildProcess, SecondProgramUnderTheSameNameIsRefused)
 {
-    zvtest::TempDir dir;
-    const std::string log = (dir.path() / "engine.log").string();
+    Child first;
+    ASSERT_TRUE(first.Start({"--game", UniqueGame()}));
+    zvtest::RunResult second = zvtest::Run({ENGINE_SIM_PATH, "--game", UniqueGame()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.output, "") << "the refused engine must not say ready";
+    EXPECT_NE(second.errors.find("another engine is already running as \"" + UniqueGame() + "\""),
+              std::string::npos)
+        << second.errors;
+    CaosConnection conn(UniqueGame());
+    wxString reply;
+    EXPECT_TRUE(conn.Execute("outv 2", reply));
+    EXPECT_EQ(reply, "2");
+}
+
+// How the program is asked to stop: "zvsim quit" everywhere, SIGTERM where
+// there is such a thing.
+enum class Stop
+{
+    QuitCommand,
+    Sigterm
+};
+
+class StoppedChild : public ::testing::TestWithParam<Stop>
+{
+};
+
+TEST_P(StoppedChild, DemoWorldServedAndLoggedThenObjectsGo)
+{
+#ifdef _WIN32
+    if (GetParam() == Stop::Sigterm)
+        GTEST_SKIP() << "Windows has no SIGTERM";
+#endif
     Child child;
-    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--log", log,
+    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--scenario", DEMO_WORLD_PATH, "--fixed-clock",
                              "--capacity", "4096"}));
     CaosConnection conn(UniqueGame());
     wxString reply;
@@ -260,19 +334,40 @@ TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
     EXPECT_TRUE(reply.StartsWith("Seven of Nine;144000;72000;3:4;001-zorv-"));
     EXPECT_TRUE(reply.EndsWith("Zorvani Demo Ship;3;2;"));
     ASSERT_TRUE(conn.Execute("bogus", reply));
-    conn.Disconnect();
 
-    child.Terminate();
-    EXPECT_EQ(child.WaitExit(3000), 0);
+    if (GetParam() == Stop::QuitCommand)
+    {
+        // The quit request itself is answered before the program goes.
+        reply = "stale";
+        EXPECT_TRUE(conn.Execute("zvsim quit", reply));
+        EXPECT_EQ(reply, "");
+    }
+    conn.Disconnect();
+    if (GetParam() == Stop::Sigterm)
+        child.Terminate();
+    EXPECT_EQ(child.WaitExit(kExitGuardMs), 0);
     EXPECT_FALSE(conn.Connect());
 
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const std::string text = child.Log();
     EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos) << text;
     EXPECT_NE(text.find("reply ok: \"Zorvani Demo Ship\""), std::string::npos);
     EXPECT_NE(text.find("reply ERROR: \"Unknown command \\\"bogus\\\" at word 1\""), std::string::npos);
+    EXPECT_NE(text.find("engine-sim stopped"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedChild, ::testing::Values(Stop::QuitCommand, Stop::Sigterm),
+                         [](const auto& info) { return info.param == Stop::QuitCommand ? "quit" : "sigterm"; });
+
+TEST(InProcessQuit, WithoutAProgramTheCommandIsAnError)
+{
+    Engine engine;
+    enginesim::Reply r = engine.Execute(std::string("zvsim quit"));
+    EXPECT_TRUE(r.error);
+    bool asked = false;
+    engine.SetQuitHandler([&] { asked = true; });
+    r = engine.Execute(std::string("zvsim quit"));
+    EXPECT_FALSE(r.error) << r.text;
+    EXPECT_TRUE(asked);
 }
 
 } // namespace

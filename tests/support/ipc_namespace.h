@@ -1,52 +1,21 @@
 // Every test process gets its own namespace for the engine's named objects,
 // so tests that run side by side never see each other's engine. Objects that
-// a killed engine could not remove are cleared when the test process ends.
+// a killed engine could not remove are cleared when the test process ends
+// (POSIX; Windows removes them with their last handle).
 #pragma once
 
-#include <cstdlib>
-#include <dirent.h>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace zvtest
 {
 
-inline std::string& IpcNamespace()
-{
-    static std::string ns;
-    return ns;
-}
+// The prefix this process put into ZORVANI_IPC_NAMESPACE; empty before UseOwnIpcNamespace.
+std::string& IpcNamespace();
 
-inline void RemoveOwnIpcObjects()
-{
-    const std::string& ns = IpcNamespace();
-    if (ns.empty())
-        return;
-    if (DIR* d = opendir("/dev/shm"))
-    {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind(ns, 0) == 0)
-                shm_unlink(("/" + std::string(e->d_name)).c_str());
-        closedir(d);
-    }
-}
+// Removes the shared objects named in this process's namespace.
+void RemoveOwnIpcObjects();
 
-inline void UseOwnIpcNamespace()
-{
-    static const bool done = [] {
-        const pid_t self = getpid();
-        IpcNamespace() = "zvtest" + std::to_string(self) + "-";
-        setenv("ZORVANI_IPC_NAMESPACE", IpcNamespace().c_str(), 1);
-        static pid_t owner = self;
-        // Only the test process itself clears up, not a forked engine child.
-        std::atexit([] {
-            if (getpid() == owner)
-                RemoveOwnIpcObjects();
-        });
-        return true;
-    }();
-    (void)done;
-}
+// Sets ZORVANI_IPC_NAMESPACE for this process and its children, once.
+void UseOwnIpcNamespace();
 
 } // namespace zvtest

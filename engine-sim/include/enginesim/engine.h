@@ -6,6 +6,7 @@
 #include "enginesim/server.h"
 #include "enginesim/world.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ public:
 
     // Faults asked for by control commands go to this server (may be null).
     void AttachServer(Server* server);
+    // "zvsim quit" calls this (from the serving thread, before its reply goes
+    // out); without one the command answers with an error.
+    void SetQuitHandler(std::function<void()> onQuit);
     // A handler for Server::Start / ServeOne that runs requests here.
     Handler AsHandler();
 
@@ -59,6 +63,7 @@ private:
     World m_world;
     ScenarioSettings m_settings;
     Server* m_server = nullptr;
+    std::function<void()> m_onQuit;
     std::unique_ptr<ControlImpl> m_control;
 };
 
