@@ -5,18 +5,16 @@
 #include "platform/engine_ipc.h"
 #include "platform/text_bytes.h"
 #include "support/captured_log.h"
+#include "support/child_process.h"
 #include "support/ipc_namespace.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <wx/log.h>
 
 using namespace std::chrono;
@@ -255,16 +253,8 @@ TEST_F(EngineFixture, MutexHeldBrieflyIsWaitedFor)
 TEST_F(EngineFixture, AbandonedMutexFailsOnceAndIsReleased)
 {
     StartEngine();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        zv::ipc::Object* m = zv::ipc::OpenNamedMutex(std::string(kTestGame) + "_mutex");
-        _exit(m && zv::ipc::WaitMutex(m, 1000) == zv::ipc::MutexWait::Acquired ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    zvtest::RunResult holder = zvtest::Run({ABANDON_MUTEX_PATH, std::string(kTestGame) + "_mutex"});
+    ASSERT_EQ(holder.status, 0) << holder.errors;
 
     CaosConnection c(kTestGame);
     wxString reply;
@@ -336,41 +326,27 @@ TEST(CaosConnectionState, NeverOpenedIsHarmlessAndEmptyNameIsLogged)
 
 TEST_F(EngineFixture, EngineKilledWhileWaitingIsNoticedQuickly)
 {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        // An engine that takes the request and never answers.
-        enginesim::Server s(kTestGame, 4096);
-        if (!s.Open())
-            _exit(1);
-        s.ServeOne([](const Request&) {
-            std::this_thread::sleep_for(std::chrono::hours(1));
-            return Reply{};
-        }, -1);
-        _exit(0);
-    }
-    // Wait until the child's objects exist.
-    zv::ipc::Object* mutex = nullptr;
-    for (int i = 0; i < 500 && !mutex; ++i)
-    {
-        std::this_thread::sleep_for(milliseconds(10));
-        mutex = zv::ipc::OpenNamedMutex(std::string(kTestGame) + "_mutex");
-    }
+    // An engine in its own process that takes the request and never answers.
+    zvtest::ChildProcess engine;
+    zvtest::ChildOptions options;
+    options.args = {ENGINE_SIM_PATH, "--game", kTestGame, "--reply-delay", "3600000"};
+    ASSERT_TRUE(engine.Start(options));
+    ASSERT_TRUE(engine.WaitForLine("ready")) << engine.Errors();
+    zv::ipc::Object* mutex = zv::ipc::OpenNamedMutex(std::string(kTestGame) + "_mutex");
     ASSERT_NE(mutex, nullptr);
 
     steady_clock::time_point killedAt;
     std::thread killer([&] {
         std::this_thread::sleep_for(milliseconds(300));
         killedAt = steady_clock::now();
-        kill(child, SIGKILL);
+        engine.Kill();
     });
     CaosConnection c(kTestGame);
     wxString reply = "stale";
     const bool answered = c.Execute("outv 1", reply);
     const auto returnedAt = steady_clock::now();
     killer.join();
-    waitpid(child, nullptr, 0);
+    engine.Wait();
 
     EXPECT_FALSE(answered);
     EXPECT_TRUE(reply.empty());
