@@ -411,6 +411,34 @@ TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
     EXPECT_EQ(ReadList(), ListImage({{"pic.c16", 1000}}, {}));
 }
 
+// Each platform keeps its own copy rule, the one wxCopyFile has there: Linux
+// replaces a write-protected game file, Windows refuses a read-only one, so
+// the file fails and the user hears that files are probably write-protected.
+TEST_F(FileInstallerTest, WriteProtectedGameFileFollowsThePlatformsCopyRule)
+{
+    namespace fs = std::filesystem;
+    AddSource("pic.c16", "new", 2000);
+    WriteList(ListImage({{"pic.c16", 1000}}, {}));
+    const fs::path target = m_dir.Write("game/Images/pic.c16", "old");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(target, writable, fs::perm_options::remove);
+    m_installer.Scan();
+    wxLogNull quiet;
+    wxArrayString failed;
+    m_installer.InstallFiles(failed);
+    const std::string now = zvtest::TempDir::Read(target);
+    // Writable again, or the folder could not be removed on Windows.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+#ifdef _WIN32
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "pic.c16");
+    EXPECT_EQ(now, "old");
+#else
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(now, "new");
+#endif
+}
+
 TEST_F(FileInstallerTest, OpenFileListWithoutAListFailsSilently)
 {
     wxFile list, temp;
