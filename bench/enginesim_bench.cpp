@@ -27,8 +27,9 @@ void BuildHistory(enginesim::World& w)
         std::vector<HistoryEvent> events = {{kEventBorn, ""}, {4, ""}};
         if (drone)
             events.push_back({332, std::to_string(1200 * (k % 50))});
-        w.AddCreature(moniker, "Creature " + std::to_string(k), gone ? kOutOfWorld : kAlive, !gone, 1200 * (k % 97),
-                      events);
+        if (gone)
+            events.push_back({kEventExported, ""});
+        w.AddCreature(moniker, "Creature " + std::to_string(k), !gone, 1200 * (k % 97), events);
         if (drone)
             w.FindAgent(w.FindCreature(moniker)->body)->creature->chemicals[185] = 1.0f;
     }
@@ -52,7 +53,10 @@ void BM_DroneQuery(benchmark::State& state)
     }
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_DroneQuery)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DroneQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

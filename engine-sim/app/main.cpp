@@ -28,15 +28,18 @@ extern "C" void OnSignal(int)
 
 const char kUsage[] =
     "usage: engine-sim [options]\n"
-    "  --game NAME            game name, prefix of the shared objects (default \"Docking Station\")\n"
+    "  --game NAME            game name, prefix of the shared objects (default \"Docking "
+    "Station\")\n"
     "  --scenario FILE        JSON scenario for the starting world (default: the start-up world)\n"
     "  --capacity N           size of the data area in bytes (default 1048576)\n"
     "  --log FILE             append the log to FILE (default: stderr)\n"
     "  --fixed-clock          world time advances only by \"zvsim tick\"\n"
+    "  --command-budget N     commands one request may run (default 20000000; 0: no limit, as the "
+    "game)\n"
     "  --reply-delay MS       wait MS before every reply\n"
     "  --hold-mutex MS        hold the engine's mutex for MS right after start\n"
-    "  --wrong-magic          the block starts with \"c2e#\" instead of \"c2e@\"\n"
-    "  --claim-capacity N     offset 16 claims N instead of the real size\n"
+    "  --wrong-magic          the block's magic is not the engine's (its last byte differs)\n"
+    "  --claim-capacity N     the header claims a data area of N bytes instead of the real size\n"
     "  --no-nul               replies fill the data area without a NUL\n"
     "  --exit-while-waiting   end the process (exit code 3) when a request arrives, unanswered\n";
 
@@ -51,7 +54,9 @@ std::string Stamp()
 {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm tm{};
 #ifdef _WIN32
     localtime_s(&tm, &t);
@@ -59,7 +64,8 @@ std::string Stamp()
     localtime_r(&t, &tm);
 #endif
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d ", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d ", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(ms));
     return buf;
 }
 
@@ -67,18 +73,20 @@ std::string Stamp()
 
 int main(int argc, char** argv)
 {
-    std::string game = "Docking Station";
+    std::string game = enginesim::kDefaultGameName;
     std::string scenario, logPath;
     long long capacity = 1 << 20;
     bool capacityGiven = false, fixedClock = false;
     long long holdAtStart = -1;
+    long long commandBudget = -1;
     enginesim::Faults faults;
     bool faultsGiven = false;
 
     for (int k = 1; k < argc; ++k)
     {
         std::string a = argv[k];
-        auto value = [&](long long& out) {
+        auto value = [&](long long& out)
+        {
             if (k + 1 >= argc || !Number(argv[k + 1], out))
             {
                 std::cerr << "engine-sim: " << a << " needs a number of 0 or more\n" << kUsage;
@@ -86,7 +94,8 @@ int main(int argc, char** argv)
             }
             ++k;
         };
-        auto text = [&](std::string& out) {
+        auto text = [&](std::string& out)
+        {
             if (k + 1 >= argc)
             {
                 std::cerr << "engine-sim: " << a << " needs a value\n" << kUsage;
@@ -105,6 +114,8 @@ int main(int argc, char** argv)
             value(capacity), capacityGiven = true;
         else if (a == "--fixed-clock")
             fixedClock = true;
+        else if (a == "--command-budget")
+            value(commandBudget);
         else if (a == "--reply-delay")
             value(n), faults.replyDelayMs = static_cast<int>(n), faultsGiven = true;
         else if (a == "--hold-mutex")
@@ -141,7 +152,8 @@ int main(int argc, char** argv)
     }
     std::ostream& log = logPath.empty() ? std::cerr : logFile;
     std::mutex logMutex;
-    auto logLine = [&](const std::string& text) {
+    auto logLine = [&](const std::string& text)
+    {
         std::lock_guard<std::mutex> lock(logMutex);
         log << Stamp() << text << std::flush;
     };
@@ -166,6 +178,9 @@ int main(int argc, char** argv)
         holdAtStart = settings.holdMutexAtStartMs;
     if (fixedClock)
         engine.WithWorld([](enginesim::World& w) { w.SetClockRunning(false); });
+    if (commandBudget >= 0)
+        engine.WithWorld([&](enginesim::World& w)
+                         { w.SetCommandBudget(static_cast<std::uint64_t>(commandBudget)); });
     if (capacity < 16 || capacity > 0x7FFFFFFF)
     {
         std::cerr << "engine-sim: capacity must be 16 to 2147483647 bytes\n";
@@ -183,25 +198,30 @@ int main(int argc, char** argv)
         return 1;
     }
     engine.AttachServer(&server);
-    server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp) {
-        logLine(enginesim::FormatExchange(rq, rp));
-    };
+    server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp)
+    { logLine(enginesim::FormatExchange(rq, rp)); };
 
     engine.SetQuitHandler([] { g_stop = true; });
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     std::string world = engine.WithWorld([](enginesim::World& w) { return w.Name(); });
-    logLine("engine-sim serving \"" + game + "\", data area " + std::to_string(capacity) + " bytes, world \"" +
-            enginesim::EscapeForLog(world) + "\"\n");
-    if (holdAtStart > 0)
-        server.HoldMutexFor(static_cast<int>(holdAtStart));
+    logLine("engine-sim serving \"" + game + "\", data area " + std::to_string(capacity) +
+            " bytes, world \"" + enginesim::EscapeForLog(world) + "\"\n");
+    // "ready" comes only once the mutex is held, so a client that follows finds it taken.
+    if (holdAtStart > 0 && !server.HoldMutexFor(static_cast<int>(holdAtStart)))
+    {
+        std::cerr << "engine-sim: could not take the engine's mutex\n";
+        return 1;
+    }
     server.Start(engine.AsHandler());
     std::cout << "ready" << std::endl;
 
     while (!g_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
+    // A text running without a command budget would keep the serve thread forever.
+    engine.Abort();
     server.Close();
     engine.AttachServer(nullptr);
     logLine("engine-sim stopped\n");

@@ -5,6 +5,7 @@
 #include "enginesim/world.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -18,20 +19,25 @@ namespace enginesim
 // happen. Engine::Execute turns it into an error reply; it never leaves the library.
 struct CaosError : std::exception
 {
-    explicit CaosError(std::string m) : message(std::move(m)) {}
+    explicit CaosError(std::string m, int w = 0, std::size_t at = std::string::npos)
+        : message(std::move(m)), word(w), offset(at)
+    {
+    }
     const char* what() const noexcept override { return message.c_str(); }
     std::string message;
+    int word = 0;                           // 1-based word of the text, 0 when not known
+    std::size_t offset = std::string::npos; // byte of the text where it went wrong, when known
 };
 
 enum class ArgType
 {
     Integer,
     Float,
-    Number,   // integer or float
+    Number, // integer or float
     String,
     Agent,
     Anything,
-    Variable  // va00-va99, ov00-ov99, game "name"
+    Variable // va00-va99, ov00-ov99, game "name"
 };
 
 // What an rvalue yields; Unknown for variables, whose content is seen at run time.
@@ -44,6 +50,12 @@ enum class Type
     Agent,
     Unknown
 };
+
+// One name per enum, for error texts and the command table.
+const char* ArgTypeName(ArgType a);
+const char* TypeName(Type t);
+// "an integer", "a string": a name with its article.
+std::string WithArticle(const char* name);
 
 struct Context;
 constexpr int kMaxArgs = 8;
@@ -63,14 +75,14 @@ struct CommandDef
 
 class CommandTable
 {
-public:
+  public:
     void Add(CommandDef def);
     const CommandDef* Find(const std::string& name, bool rvalue) const;
     // First words that need a second one ("hist", "new:", "zvsim").
     bool IsNamespace(const std::string& word) const { return m_namespaces.count(word) != 0; }
     const std::vector<const CommandDef*>& All() const { return m_all; }
 
-private:
+  private:
     std::unordered_map<std::string, CommandDef> m_commands;
     std::unordered_map<std::string, CommandDef> m_rvalues;
     std::unordered_map<std::string, int> m_namespaces;
@@ -86,6 +98,14 @@ void RegisterAgentCommands(CommandTable& table);
 void RegisterCreatureCommands(CommandTable& table);
 void RegisterScriptCommands(CommandTable& table);
 void RegisterControlCommands(CommandTable& table);
+void RegisterGameCommands(CommandTable& table);
+
+// What the stand-in says of itself: an engine version of the game's kind and
+// a module text that names the stand-in, so no tool takes it for the game.
+constexpr std::int32_t kEngineMajorVersion = 2;
+constexpr std::int32_t kEngineMinorVersion = 0;
+constexpr char kEngineModules[] =
+    "engine-sim 2.0 (Zorvani engine stand-in; CAOS subset, no display, sound or network)";
 
 // --- parsed form ---------------------------------------------------------------
 
@@ -102,9 +122,9 @@ struct Expr
     Kind kind = Kind::Literal;
     Type type = Type::Unknown;
     Value literal;
-    int index = 0;                    // va/ov number
+    int index = 0;                   // va/ov number
     const CommandDef* def = nullptr; // Call
-    std::vector<Expr> args;           // Call arguments; Game: the name
+    std::vector<Expr> args;          // Call arguments; Game: the name
     int word = 0;
 };
 
@@ -117,6 +137,8 @@ enum class CompareOp
     Ge,
     Le
 };
+
+const char* CompareOpName(CompareOp op);
 
 struct Comparison
 {
@@ -164,15 +186,22 @@ struct Stmt
 // A number as outv writes it: integers in decimal, floats with six decimals.
 std::string FormatNumber(const Value& v);
 
-// Parses a whole CAOS text; throws CaosError.
-Block Parse(const std::string& text);
+// A parsed text and where each of its words starts, for error excerpts.
+struct Program
+{
+    Block code;
+    std::vector<std::size_t> wordStarts; // byte offset of word n at n - 1
+};
+
+// Parses a whole CAOS text; throws CaosError with the offset of the fault.
+Program Parse(const std::string& text);
 
 // --- running -----------------------------------------------------------------
 
 // What the stand-in's control commands ask of their engine.
 class Control
 {
-public:
+  public:
     virtual ~Control() = default;
     virtual bool LoadScenarioFile(const std::string& path, std::string& error) = 0;
     virtual bool LoadScenarioText(const std::string& json, std::string& error) = 0;
@@ -181,15 +210,16 @@ public:
     virtual bool Quit() = 0;
 };
 
-// Commands a single request may run before it is stopped: the engine would hang
-// on an endless loop, the stand-in answers with an error instead.
-constexpr std::uint64_t kCommandBudget = 20'000'000;
-
 struct Context
 {
     explicit Context(World& w, Control* c = nullptr) : world(w), control(c) {}
     World& world;
     Control* control;
+    std::string gameName; // what gnam answers
+    // Set from outside to stop a text that runs without a command budget.
+    const std::atomic<bool>* abort = nullptr;
+    const std::vector<std::size_t>* wordStarts = nullptr;
+    AgentId owner = 0; // an injected text has none
     AgentId targ = 0;
     std::array<Value, 100> va{};
     std::string out;
@@ -204,13 +234,19 @@ struct Context
     CreatureBody& TargCreature();
     // The creature of the history with that moniker; throws when there is none.
     Creature& KnownCreature(const std::string& moniker);
+    // The history of a moniker, made empty when there is none; throws for "".
+    Creature& HistoryOf(const std::string& moniker);
+    // Throws the message, naming the running command and word.
     [[noreturn]] void Fail(const std::string& message) const;
+    // Throws the message as it is, at the running word.
+    [[noreturn]] void FailPlain(const std::string& message) const;
 };
 
 // Runs a parsed block in the context; throws CaosError.
 void Run(const Block& block, Context& ctx);
 
-// Installs a "scrp F G S E body" text into the world; throws CaosError.
+// Installs a script-form request ("scrp F G S E", a line break, the body) into
+// the world; throws CaosError with the offset of the fault in the text.
 void InstallScript(const std::string& text, World& world);
 
 } // namespace enginesim

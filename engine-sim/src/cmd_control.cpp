@@ -22,58 +22,102 @@ Control& Ctl(Context& ctx)
 
 void RegisterControlCommands(CommandTable& t)
 {
-    t.Add({"zvsim load", false, {A::String}, Type::None, "replaces the world with a scenario file",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"zvsim load",
+           false,
+           {A::String},
+           Type::None,
+           "replaces the world with a scenario file",
+           [](Context& ctx, Value*, const Value* a)
+           {
                std::string error;
                if (!Ctl(ctx).LoadScenarioFile(a[0].s, error))
                    ctx.Fail("Scenario not loaded: " + error);
                ctx.targ = 0;
                return Value();
            }});
-    t.Add({"zvsim json", false, {A::String}, Type::None, "replaces the world with a scenario given as JSON text",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"zvsim json",
+           false,
+           {A::String},
+           Type::None,
+           "replaces the world with a scenario given as JSON text",
+           [](Context& ctx, Value*, const Value* a)
+           {
                std::string error;
                if (!Ctl(ctx).LoadScenarioText(a[0].s, error))
                    ctx.Fail("Scenario not loaded: " + error);
                ctx.targ = 0;
                return Value();
            }});
-    t.Add({"zvsim wrld", false, {A::String}, Type::None,
+    t.Add({"zvsim wrld",
+           false,
+           {A::String},
+           Type::None,
            "replaces the world with an empty one of that name (\"Startup\": the start-up world)",
-           [](Context& ctx, Value*, const Value* a) {
+           [](Context& ctx, Value*, const Value* a)
+           {
                ctx.world.Reset(a[0].s);
                ctx.targ = 0;
                return Value();
            }});
-    t.Add({"zvsim strt", false, {}, Type::None, "shows the start-up world (empty, named \"Startup\")",
-           [](Context& ctx, Value*, const Value*) {
+    t.Add({"zvsim strt",
+           false,
+           {},
+           Type::None,
+           "shows the start-up world (empty, named \"Startup\")",
+           [](Context& ctx, Value*, const Value*)
+           {
                ctx.world.Reset("Startup");
                ctx.targ = 0;
                return Value();
            }});
-    t.Add({"zvsim crea", false, {A::String, A::String, A::Integer}, Type::None,
-           "adds a living creature with a body: moniker name age-in-ticks",
-           [](Context& ctx, Value*, const Value* a) {
-               if (!ctx.world.AddCreature(a[0].s, a[1].s, kAlive, true, a[2].i, {{kEventBorn, ""}}))
+    t.Add({"zvsim crea",
+           false,
+           {A::String, A::String, A::Integer},
+           Type::None,
+           "adds a born creature with a body: moniker name age-in-ticks",
+           [](Context& ctx, Value*, const Value* a)
+           {
+               if (!ctx.world.AddCreature(a[0].s, a[1].s, true, a[2].i))
                    ctx.Fail("Moniker \"" + a[0].s + "\" is empty or exists");
                return Value();
            }});
-    t.Add({"zvsim life", false, {A::String, A::Integer}, Type::None, "sets a creature's life state (ooww)",
-           [](Context& ctx, Value*, const Value* a) {
-               Creature& c = ctx.KnownCreature(a[0].s);
-               if (a[1].i != kAlive && c.lifeState == kAlive)
-                   ctx.world.Die(c); // stops the age
-               c.lifeState = a[1].i;
+    t.Add({"zvsim expo",
+           false,
+           {A::String},
+           Type::None,
+           "exports a creature: an \"exported\" event (5), its body leaves the world",
+           [](Context& ctx, Value*, const Value* a)
+           {
+               ctx.world.Leave(ctx.KnownCreature(a[0].s), kEventExported);
                return Value();
            }});
-    t.Add({"zvsim nobd", false, {A::String}, Type::None, "takes a creature's body out of the world",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"zvsim warp",
+           false,
+           {A::String},
+           Type::None,
+           "warps a creature out: a \"warped out\" event (16), its body leaves the world",
+           [](Context& ctx, Value*, const Value* a)
+           {
+               ctx.world.Leave(ctx.KnownCreature(a[0].s), kEventWarpedOut);
+               return Value();
+           }});
+    t.Add({"zvsim nobd",
+           false,
+           {A::String},
+           Type::None,
+           "takes a creature's body out of the world, writing no event",
+           [](Context& ctx, Value*, const Value* a)
+           {
                ctx.world.RemoveBody(ctx.KnownCreature(a[0].s));
                return Value();
            }});
-    t.Add({"zvsim chem", false, {A::String, A::Integer, A::Float}, Type::None,
+    t.Add({"zvsim chem",
+           false,
+           {A::String, A::Integer, A::Float},
+           Type::None,
            "sets a chemical of a creature's body: moniker chemical concentration",
-           [](Context& ctx, Value*, const Value* a) {
+           [](Context& ctx, Value*, const Value* a)
+           {
                Creature& c = ctx.KnownCreature(a[0].s);
                Agent* body = ctx.world.FindAgent(c.body);
                if (!body || !body->creature)
@@ -83,44 +127,94 @@ void RegisterControlCommands(CommandTable& t)
                body->creature->chemicals[static_cast<std::size_t>(a[1].i)] = a[2].f;
                return Value();
            }});
-    t.Add({"zvsim evnt", false, {A::String, A::Integer, A::String}, Type::None,
-           "appends a history event: moniker type user-text",
-           [](Context& ctx, Value*, const Value* a) {
-               ctx.KnownCreature(a[0].s).events.push_back({a[1].i, a[2].s});
+    t.Add({"zvsim evnt",
+           false,
+           {A::String, A::Integer, A::String},
+           Type::None,
+           "records a history event: moniker type user-text (no body moves)",
+           [](Context& ctx, Value*, const Value* a)
+           {
+               ctx.world.AddEvent(ctx.KnownCreature(a[0].s), {a[1].i, a[2].s});
                return Value();
            }});
-    t.Add({"zvsim tick", false, {A::Integer}, Type::None, "advances the world's time by ticks",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"zvsim tick",
+           false,
+           {A::Integer},
+           Type::None,
+           "advances the world's time by ticks",
+           [](Context& ctx, Value*, const Value* a)
+           {
                ctx.world.AdvanceTicks(a[0].i);
                return Value();
            }});
-    t.Add({"zvsim cloc", false, {A::Integer}, Type::None, "1 runs the clock in real time (20 ticks a second), 0 stops it",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"zvsim cloc",
+           false,
+           {A::Integer},
+           Type::None,
+           "1 runs the clock in real time (20 ticks a second), 0 stops it",
+           [](Context& ctx, Value*, const Value* a)
+           {
                ctx.world.SetClockRunning(a[0].i != 0);
                return Value();
            }});
-    t.Add({"zvsim time", true, {}, Type::Integer, "the world's time in ticks",
-           [](Context& ctx, Value*, const Value*) { return Value::Int(static_cast<std::int32_t>(ctx.world.Ticks())); }});
-    t.Add({"zvsim scrl", false, {}, Type::None, "writes one line \"family genus species event\" per installed script",
-           [](Context& ctx, Value*, const Value*) {
+    t.Add({"zvsim time",
+           true,
+           {},
+           Type::Integer,
+           "the world's time in ticks",
+           [](Context& ctx, Value*, const Value*)
+           { return Value::Int(static_cast<std::int32_t>(ctx.world.Ticks())); }});
+    t.Add({"zvsim scrl",
+           false,
+           {},
+           Type::None,
+           "writes one line \"family genus species event\" per installed script",
+           [](Context& ctx, Value*, const Value*)
+           {
                for (const auto& [key, script] : ctx.world.Scripts())
                {
                    (void)script;
-                   ctx.out += std::to_string(std::get<0>(key)) + " " + std::to_string(std::get<1>(key)) + " " +
-                              std::to_string(std::get<2>(key)) + " " + std::to_string(std::get<3>(key)) + "\n";
+                   ctx.out += std::to_string(std::get<0>(key)) + " " +
+                              std::to_string(std::get<1>(key)) + " " +
+                              std::to_string(std::get<2>(key)) + " " +
+                              std::to_string(std::get<3>(key)) + "\n";
                }
                return Value();
            }});
-    t.Add({"zvsim quit", false, {}, Type::None,
-           "stops the program after this reply, as SIGTERM does (a portable stop: Windows has no SIGTERM)",
-           [](Context& ctx, Value*, const Value*) {
+    t.Add({"zvsim quit",
+           false,
+           {},
+           Type::None,
+           "stops the program after this reply, as SIGTERM does (a portable stop: Windows has no "
+           "SIGTERM)",
+           [](Context& ctx, Value*, const Value*)
+           {
                if (!Ctl(ctx).Quit())
                    ctx.Fail("No program to stop");
                return Value();
            }});
-    t.Add({"zvsim fault", false, {A::String, A::Integer}, Type::None,
-           "sets a transport fault: delay ms, hold ms (mutex after this reply), magic 0/1, capacity n, nonul 0/1, exit 0/1",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"zvsim body",
+           true,
+           {A::Integer, A::Integer, A::Integer, A::Integer},
+           Type::String,
+           "the stored body of an installed script, byte for byte as received; an error when there "
+           "is none",
+           [](Context& ctx, Value*, const Value* a)
+           {
+               auto& scripts = ctx.world.Scripts();
+               auto it = scripts.find(ScriptKey{a[0].i, a[1].i, a[2].i, a[3].i});
+               if (it == scripts.end())
+                   ctx.Fail("No script installed");
+               return Value::Str(it->second.source);
+           }});
+    t.Add({"zvsim fault",
+           false,
+           {A::String, A::Integer},
+           Type::None,
+           "sets a transport fault: delay ms, hold ms (mutex after this reply), magic 0/1, "
+           "capacity n, nonul 0/1, exit 0/1",
+           [](Context& ctx, Value*, const Value* a)
+           {
                std::string error;
                if (!Ctl(ctx).SetFault(a[0].s, a[1].i, error))
                    ctx.Fail(error);

@@ -19,13 +19,23 @@ std::string FormatNumber(const Value& v)
 void RegisterOutputCommands(CommandTable& t)
 {
     using A = ArgType;
-    t.Add({"outs", false, {A::String}, Type::None, "writes a string to the reply",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"outs",
+           false,
+           {A::String},
+           Type::None,
+           "writes a string to the reply",
+           [](Context& ctx, Value*, const Value* a)
+           {
                ctx.out += a[0].s;
                return Value();
            }});
-    t.Add({"outv", false, {A::Number}, Type::None, "writes a number to the reply: integers as decimals, floats as %f",
-           [](Context& ctx, Value*, const Value* a) {
+    t.Add({"outv",
+           false,
+           {A::Number},
+           Type::None,
+           "writes a number to the reply: integers as decimals, floats as %f",
+           [](Context& ctx, Value*, const Value* a)
+           {
                ctx.out += FormatNumber(a[0]);
                return Value();
            }});

@@ -26,8 +26,10 @@ const CommandTable& Commands()
 {
     // Built on first use: a static library drops object files nobody refers to,
     // so each group is registered by an explicit call rather than a static object.
-    static const CommandTable table = [] {
+    static const CommandTable table = []
+    {
         CommandTable t;
+        RegisterGameCommands(t);
         RegisterVariableCommands(t);
         RegisterOutputCommands(t);
         RegisterAgentCommands(t);

@@ -1,6 +1,7 @@
 #include "enginesim/engine.h"
 
 #include "caos.h"
+#include "enginesim/server.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,7 +12,7 @@ namespace enginesim
 
 class Engine::ControlImpl : public Control
 {
-public:
+  public:
     explicit ControlImpl(Engine& e) : m_engine(e) {}
 
     // Called from inside Execute, so the engine's lock is already held.
@@ -52,7 +53,13 @@ public:
             s->RewriteHeader();
         }
         else if (name == "hold")
-            s->HoldMutexSoon(value);
+        {
+            if (!s->HoldMutexSoon(value))
+            {
+                error = "the mutex is already being held";
+                return false;
+            }
+        }
         else
         {
             error = "unknown fault \"" + name + "\" (delay hold magic capacity nonul exit)";
@@ -83,9 +90,36 @@ public:
         return true;
     }
 
-private:
+  private:
     Engine& m_engine;
 };
+
+namespace
+{
+
+// How much of the text an error reply shows on each side of the fault.
+constexpr std::size_t kExcerptSide = 40;
+
+// The error's message, then the line of the text it happened in, cut to a
+// window around the fault, with "{@}" where it is.
+std::string ErrorReplyText(const std::string& source, const CaosError& e)
+{
+    if (e.offset == std::string::npos || e.offset > source.size())
+        return e.message;
+    const std::size_t at = e.offset;
+    std::size_t from = at;
+    while (from > 0 && source[from - 1] != '\n' && at - from < kExcerptSide)
+        --from;
+    std::size_t to = at;
+    while (to < source.size() && source[to] != '\n' && to - at < kExcerptSide)
+        ++to;
+    const bool cutBefore = from > 0 && source[from - 1] != '\n';
+    const bool cutAfter = to < source.size() && source[to] != '\n';
+    return e.message + "\n" + (cutBefore ? "..." : "") + source.substr(from, at - from) + "{@}" +
+           source.substr(at, to - at) + (cutAfter ? "..." : "");
+}
+
+} // namespace
 
 Engine::Engine() : m_control(std::make_unique<ControlImpl>(*this)) {}
 
@@ -112,17 +146,25 @@ Reply Engine::Execute(const Request& request)
             return reply;
         }
         // Parsed once, whole, before anything runs: a text that does not parse changes nothing.
-        Block code = Parse(request.text);
+        const Program program = Parse(request.text);
         Context ctx(m_world, m_control.get());
-        Run(code, ctx);
+        ctx.gameName = m_gameName;
+        ctx.abort = &m_abort;
+        ctx.wordStarts = &program.wordStarts;
+        Run(program.code, ctx);
         reply.text = std::move(ctx.out);
     }
     catch (const CaosError& e)
     {
-        reply.text = e.message;
+        reply.text = ErrorReplyText(request.text, e);
         reply.error = true;
     }
     return reply;
+}
+
+void Engine::Abort()
+{
+    m_abort = true;
 }
 
 bool Engine::LoadLocked(const std::string& json, std::string& error)
@@ -163,6 +205,7 @@ void Engine::AttachServer(Server* server)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_server = server;
+    m_gameName = server ? server->gameName() : kDefaultGameName;
 }
 
 void Engine::SetQuitHandler(std::function<void()> onQuit)
@@ -178,16 +221,13 @@ Handler Engine::AsHandler()
 
 std::string Engine::CommandTableMarkdown()
 {
-    static const char* argNames[] = {"integer", "float", "number", "string", "agent", "any", "variable"};
-    static const char* typeNames[] = {"", "integer", "float", "string", "agent", "any"};
     std::ostringstream out;
     out << "| word | kind | arguments | what it does |\n|---|---|---|---|\n";
     for (const CommandDef* s : Commands().All())
     {
-        out << "| `" << s->name << "` | " << (s->rvalue ? std::string(typeNames[static_cast<int>(s->result)]) : "command")
-            << " | ";
+        out << "| `" << s->name << "` | " << (s->rvalue ? TypeName(s->result) : "command") << " | ";
         for (std::size_t k = 0; k < s->args.size(); ++k)
-            out << (k ? " " : "") << argNames[static_cast<int>(s->args[k])];
+            out << (k ? " " : "") << ArgTypeName(s->args[k]);
         std::string help = s->help;
         for (std::size_t p = 0; (p = help.find('|', p)) != std::string::npos; p += 2)
             help.replace(p, 1, "\\|");
@@ -235,9 +275,10 @@ std::string EscapeForLog(const std::string& bytes)
 std::string FormatExchange(const Request& request, const Reply& reply)
 {
     std::ostringstream out;
-    out << "request " << (request.scriptForm ? "script form" : "command form") << ", length " << request.length
-        << ": \"" << EscapeForLog(request.text) << "\"\n";
-    out << "reply " << (reply.error ? "ERROR" : "ok") << ": \"" << EscapeForLog(reply.text) << "\"\n";
+    out << "request " << (request.scriptForm ? "script form" : "command form") << ", length "
+        << request.length << ": \"" << EscapeForLog(request.text) << "\"\n";
+    out << "reply " << (reply.error ? "ERROR" : "ok") << ": \"" << EscapeForLog(reply.text)
+        << "\"\n";
     return out.str();
 }
 

@@ -6,7 +6,15 @@ namespace enginesim
 
 void Context::Fail(const std::string& message) const
 {
-    throw CaosError(message + " in \"" + command + "\" at word " + std::to_string(word));
+    FailPlain(message + " in \"" + command + "\" at word " + std::to_string(word));
+}
+
+void Context::FailPlain(const std::string& message) const
+{
+    std::size_t offset = std::string::npos;
+    if (wordStarts && word > 0 && static_cast<std::size_t>(word) <= wordStarts->size())
+        offset = (*wordStarts)[static_cast<std::size_t>(word) - 1];
+    throw CaosError(message, word, offset);
 }
 
 Agent& Context::Targ()
@@ -30,6 +38,14 @@ Creature& Context::KnownCreature(const std::string& moniker)
     Creature* c = world.FindCreature(moniker);
     if (!c)
         Fail("Unknown moniker \"" + moniker + "\"");
+    return *c;
+}
+
+Creature& Context::HistoryOf(const std::string& moniker)
+{
+    Creature* c = world.HistoryOf(moniker);
+    if (!c)
+        Fail("The empty moniker has no history");
     return *c;
 }
 
@@ -59,47 +75,49 @@ Value& Reference(const Expr& e, Context& ctx)
         {
             ctx.word = e.word;
             ctx.command = "game";
-            ctx.Fail("Wrong argument type: expected a string, got " + std::string(KindName(name.kind)));
+            ctx.Fail("Wrong argument type: expected a string, got " +
+                     WithArticle(KindName(name.kind)));
         }
         return ctx.world.GameVariableRef(name.s);
     }
     default:
-        throw CaosError("Not a variable at word " + std::to_string(e.word));
+        ctx.word = e.word;
+        ctx.FailPlain("Not a variable at word " + std::to_string(e.word));
     }
 }
 
 // Checks a value against what the command wants; numbers convert between kinds.
 void Coerce(Value& v, ArgType want, Context& ctx)
 {
+    bool fits = true;
     switch (want)
     {
     case ArgType::Integer:
+        fits = v.IsNumber();
         if (v.kind == Value::Kind::Float)
             v = Value::Int(v.AsInt());
-        else if (v.kind != Value::Kind::Integer)
-            ctx.Fail("Wrong argument type: expected an integer, got " + std::string(KindName(v.kind)));
-        return;
+        break;
     case ArgType::Float:
+        fits = v.IsNumber();
         if (v.kind == Value::Kind::Integer)
             v = Value::Flt(v.AsFloat());
-        else if (v.kind != Value::Kind::Float)
-            ctx.Fail("Wrong argument type: expected a float, got " + std::string(KindName(v.kind)));
-        return;
+        break;
     case ArgType::Number:
-        if (!v.IsNumber())
-            ctx.Fail("Wrong argument type: expected a number, got " + std::string(KindName(v.kind)));
-        return;
+        fits = v.IsNumber();
+        break;
     case ArgType::String:
-        if (v.kind != Value::Kind::String)
-            ctx.Fail("Wrong argument type: expected a string, got " + std::string(KindName(v.kind)));
-        return;
+        fits = v.kind == Value::Kind::String;
+        break;
     case ArgType::Agent:
-        if (v.kind != Value::Kind::Agent)
-            ctx.Fail("Wrong argument type: expected an agent, got " + std::string(KindName(v.kind)));
-        return;
-    default:
-        return;
+        fits = v.kind == Value::Kind::Agent;
+        break;
+    case ArgType::Anything:
+    case ArgType::Variable:
+        break;
     }
+    if (!fits)
+        ctx.Fail("Wrong argument type: expected " + WithArticle(ArgTypeName(want)) + ", got " +
+                 WithArticle(KindName(v.kind)));
 }
 
 Value Call(const CommandDef& def, const std::vector<Expr>& argExprs, int word, Context& ctx)
@@ -141,14 +159,7 @@ Value Evaluate(const Expr& e, Context& ctx)
     return Value();
 }
 
-const char* OpName(CompareOp op)
-{
-    static const char* names[] = {"eq", "ne", "gt", "lt", "ge", "le"};
-    return names[static_cast<int>(op)];
-}
-
-template <typename T>
-bool Order(const T& a, CompareOp op, const T& b)
+template <typename T> bool Order(const T& a, CompareOp op, const T& b)
 {
     switch (op)
     {
@@ -172,15 +183,13 @@ bool Compare(const Comparison& c, Context& ctx)
 {
     Value a = Evaluate(c.lhs, ctx);
     Value b = Evaluate(c.rhs, ctx);
+    // The engine compares every pair of numbers as floats, integers too: above
+    // 2^24 neighbouring integers compare equal.
     if (a.IsNumber() && b.IsNumber())
-    {
-        if (a.kind == Value::Kind::Integer && b.kind == Value::Kind::Integer)
-            return Order(a.i, c.op, b.i);
         return Order(a.AsFloat(), c.op, b.AsFloat());
-    }
     if (a.kind == Value::Kind::String && b.kind == Value::Kind::String)
         return Order(a.s, c.op, b.s);
-    ctx.command = OpName(c.op);
+    ctx.command = CompareOpName(c.op);
     ctx.word = c.word;
     if (a.kind == Value::Kind::Agent && b.kind == Value::Kind::Agent)
     {
@@ -191,7 +200,8 @@ bool Compare(const Comparison& c, Context& ctx)
         const Agent* pb = ctx.world.FindAgent(b.agent);
         return (pa == pb) == (c.op == CompareOp::Eq);
     }
-    ctx.Fail(std::string("Cannot compare ") + KindName(a.kind) + " with " + KindName(b.kind));
+    ctx.Fail("Cannot compare " + WithArticle(KindName(a.kind)) + " with " +
+             WithArticle(KindName(b.kind)));
 }
 
 bool Test(const Condition& cond, Context& ctx)
@@ -205,11 +215,24 @@ bool Test(const Condition& cond, Context& ctx)
     return result;
 }
 
+// How often a text without a budget looks whether it is to stop.
+constexpr std::uint64_t kAbortCheckEvery = 4096;
+
 void Count(Context& ctx, int word)
 {
-    if (++ctx.executed > kCommandBudget)
-        throw CaosError("Stopped after " + std::to_string(kCommandBudget) +
-                        " commands: endless loop? (word " + std::to_string(word) + ")");
+    const std::uint64_t budget = ctx.world.CommandBudget();
+    ++ctx.executed;
+    if (budget != 0 && ctx.executed > budget)
+    {
+        ctx.word = word;
+        ctx.FailPlain("Stopped after " + std::to_string(budget) +
+                      " commands: endless loop? (word " + std::to_string(word) + ")");
+    }
+    if (ctx.abort && ctx.executed % kAbortCheckEvery == 0 && ctx.abort->load())
+    {
+        ctx.word = word;
+        ctx.FailPlain("Stopped: the engine is shutting down (word " + std::to_string(word) + ")");
+    }
 }
 
 void RunBlock(const Block& block, Context& ctx);
@@ -267,19 +290,19 @@ void RunStmt(const Stmt& s, Context& ctx)
             Coerce(v, ArgType::Integer, ctx);
             cls[k] = v.i;
         }
-        // The matches are taken first, so killing agents inside the loop is safe.
-        const AgentId saved = ctx.targ;
-        for (AgentId id : ctx.world.Matching(cls[0], cls[1], cls[2]))
+        // As in the engine: the matches are taken before the loop runs and walked
+        // newest first; one killed meanwhile is still visited (it reads as null
+        // here); afterwards the target is the owner, null for an injected text.
+        const std::vector<AgentId> ids = ctx.world.Matching(cls[0], cls[1], cls[2]);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
         {
-            if (!ctx.world.FindAgent(id))
-                continue;
             Count(ctx, s.word);
-            ctx.targ = id;
+            ctx.targ = *it;
             RunBlock(s.body, ctx);
             if (ctx.stopped)
                 return;
         }
-        ctx.targ = saved;
+        ctx.targ = ctx.owner;
         return;
     }
     }

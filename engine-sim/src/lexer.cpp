@@ -1,6 +1,7 @@
 #include "lexer.h"
 
-#include <cerrno>
+#include "caos.h"
+
 #include <cstdlib>
 
 namespace enginesim
@@ -9,9 +10,10 @@ namespace enginesim
 namespace
 {
 
+// The engine's blanks. Other control bytes belong to the word they stand in.
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 std::string AsciiLower(const std::string& s)
@@ -54,11 +56,81 @@ void ClassifyNumber(Token& t)
     }
 }
 
+// The escapes the engine knows; every other one is an error.
+bool Unescape(char e, char& out)
+{
+    switch (e)
+    {
+    case 'n':
+        out = '\n';
+        return true;
+    case 'r':
+        out = '\r';
+        return true;
+    case 't':
+        out = '\t';
+        return true;
+    case '0':
+        out = '\0';
+        return true;
+    case '"':
+    case '\'':
+    case '\\':
+        out = e;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* RawByteName(char c)
+{
+    return c == '\n' ? "line feed" : c == '\r' ? "carriage return" : "tab";
+}
+
+void LexString(const std::string& text, std::size_t& p, Token& t)
+{
+    const std::size_t n = text.size();
+    ++p; // the opening quote
+    t.kind = Token::Kind::String;
+    while (p < n)
+    {
+        const char c = text[p];
+        if (c == '"')
+        {
+            ++p;
+            return;
+        }
+        if (c == '\n' || c == '\r' || c == '\t')
+            throw CaosError(std::string("Raw ") + RawByteName(c) +
+                                " in the string literal at word " + std::to_string(t.index) +
+                                " (write it as an escape)",
+                            t.index, p);
+        if (c == '\\')
+        {
+            if (p + 1 >= n)
+                break;
+            char value = 0;
+            if (!Unescape(text[p + 1], value))
+                throw CaosError(std::string("Unknown escape \"\\") + text[p + 1] +
+                                    "\" in the string literal at word " + std::to_string(t.index),
+                                t.index, p);
+            t.text += value;
+            p += 2;
+            continue;
+        }
+        t.text += c;
+        ++p;
+    }
+    throw CaosError("Unterminated string literal at word " + std::to_string(t.index), t.index,
+                    t.start);
+}
+
 } // namespace
 
-bool Tokenize(const std::string& text, std::vector<Token>& tokens, std::string& error)
+std::vector<Token> Tokenize(const std::string& text)
 {
-    tokens.clear();
+    std::vector<Token> tokens;
     std::size_t p = 0;
     const std::size_t n = text.size();
     int index = 0;
@@ -78,48 +150,24 @@ bool Tokenize(const std::string& text, std::vector<Token>& tokens, std::string& 
         }
         Token t;
         t.index = ++index;
+        t.start = p;
         if (text[p] == '"')
         {
-            const int start = index;
-            ++p;
-            t.kind = Token::Kind::String;
-            bool closed = false;
-            while (p < n)
-            {
-                char c = text[p++];
-                if (c == '"')
-                {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && p < n)
-                {
-                    char e = text[p++];
-                    t.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-                    continue;
-                }
-                t.text += c;
-            }
-            if (!closed)
-            {
-                error = "Unterminated string literal at word " + std::to_string(start);
-                return false;
-            }
             // The literal ends at its quote even when a word follows without a blank.
-            t.end = p;
-            tokens.push_back(std::move(t));
-            continue;
+            LexString(text, p, t);
         }
-        std::size_t start = p;
-        while (p < n && !IsBlank(text[p]) && text[p] != '"')
-            ++p;
-        t.text = text.substr(start, p - start);
-        t.lower = AsciiLower(t.text);
-        ClassifyNumber(t);
+        else
+        {
+            while (p < n && !IsBlank(text[p]))
+                ++p;
+            t.text = text.substr(t.start, p - t.start);
+            t.lower = AsciiLower(t.text);
+            ClassifyNumber(t);
+        }
         t.end = p;
         tokens.push_back(std::move(t));
     }
-    return true;
+    return tokens;
 }
 
 } // namespace enginesim

@@ -9,44 +9,6 @@ namespace enginesim
 namespace
 {
 
-const char* TypeName(Type t)
-{
-    switch (t)
-    {
-    case Type::Integer:
-        return "an integer";
-    case Type::Float:
-        return "a float";
-    case Type::String:
-        return "a string";
-    case Type::Agent:
-        return "an agent";
-    default:
-        return "nothing";
-    }
-}
-
-const char* ArgName(ArgType a)
-{
-    switch (a)
-    {
-    case ArgType::Integer:
-        return "an integer";
-    case ArgType::Float:
-        return "a float";
-    case ArgType::Number:
-        return "a number";
-    case ArgType::String:
-        return "a string";
-    case ArgType::Agent:
-        return "an agent";
-    case ArgType::Variable:
-        return "a variable";
-    default:
-        return "a value";
-    }
-}
-
 bool Fits(ArgType want, Type have)
 {
     if (have == Type::Unknown || want == ArgType::Anything)
@@ -77,8 +39,11 @@ bool VariableIndex(const std::string& lower, const char* prefix, int& index)
 
 class Parser
 {
-public:
-    explicit Parser(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+  public:
+    Parser(const std::vector<Token>& tokens, std::size_t textSize)
+        : m_tokens(tokens), m_textSize(textSize)
+    {
+    }
 
     Block ParseAll()
     {
@@ -86,13 +51,24 @@ public:
         if (!AtEnd())
         {
             const Token& t = Peek();
-            throw CaosError("Unexpected \"" + t.text + "\" at word " + std::to_string(t.index) +
-                            " outside its block");
+            Fail("Unexpected \"" + t.text + "\" at word " + std::to_string(t.index) +
+                     " outside its block",
+                 t);
         }
         return b;
     }
 
-private:
+  private:
+    [[noreturn]] void Fail(const std::string& message, const Token& at) const
+    {
+        throw CaosError(message, at.index, at.start);
+    }
+    // A fault at the end of the text, where something is missing.
+    [[noreturn]] void FailAtEnd(const std::string& message) const
+    {
+        throw CaosError(message, 0, m_textSize);
+    }
+
     bool AtEnd() const { return m_pos >= m_tokens.size(); }
     const Token& Peek() const { return m_tokens[m_pos]; }
     bool PeekWord(const char* w) const
@@ -110,7 +86,7 @@ private:
     const Token& Next(const std::string& needFor)
     {
         if (AtEnd())
-            throw CaosError("Unexpected end of text: \"" + needFor + "\" is missing an argument");
+            FailAtEnd("Unexpected end of text: \"" + needFor + "\" is missing an argument");
         return m_tokens[m_pos++];
     }
 
@@ -128,12 +104,16 @@ private:
         return b;
     }
 
-    void Expect(const char* closer, const char* opener, int openerWord)
+    void Expect(const char* closer, const char* opener, const Token& openerToken)
     {
-        if (!PeekWord(closer))
-            throw CaosError(std::string("Unterminated block: \"") + opener + "\" at word " +
-                            std::to_string(openerWord) + " has no \"" + closer + "\"");
-        ++m_pos;
+        if (PeekWord(closer))
+        {
+            ++m_pos;
+            return;
+        }
+        Fail(std::string("Unterminated block: \"") + opener + "\" at word " +
+                 std::to_string(openerToken.index) + " has no \"" + closer + "\"",
+             openerToken);
     }
 
     Stmt ParseStatement()
@@ -142,7 +122,7 @@ private:
         Stmt s;
         s.word = t.index;
         if (t.kind != Token::Kind::Word)
-            throw CaosError("Unknown command \"" + t.text + "\" at word " + std::to_string(t.index));
+            Fail("Unknown command \"" + t.text + "\" at word " + std::to_string(t.index), t);
         ++m_pos;
         const std::string& w = t.lower;
         if (w == "doif")
@@ -163,7 +143,7 @@ private:
                 ++m_pos;
                 s.elseBlock = ParseBlock({"endi"});
             }
-            Expect("endi", "doif", s.word);
+            Expect("endi", "doif", t);
             return s;
         }
         if (w == "loop")
@@ -176,7 +156,7 @@ private:
                 s.ever = true;
                 return s;
             }
-            Expect("untl", "loop", s.word);
+            Expect("untl", "loop", t);
             s.until = ParseCondition("untl");
             return s;
         }
@@ -185,7 +165,7 @@ private:
             s.kind = Stmt::Kind::Reps;
             s.args.push_back(ParseArg(ArgType::Integer, "reps"));
             s.body = ParseBlock({"repe"});
-            Expect("repe", "reps", s.word);
+            Expect("repe", "reps", t);
             return s;
         }
         if (w == "enum")
@@ -194,12 +174,13 @@ private:
             for (int k = 0; k < 3; ++k)
                 s.args.push_back(ParseArg(ArgType::Integer, "enum"));
             s.body = ParseBlock({"next"});
-            Expect("next", "enum", s.word);
+            Expect("next", "enum", t);
             return s;
         }
-        if (w == "elif" || w == "else" || w == "endi" || w == "untl" || w == "ever" || w == "repe" ||
-            w == "next")
-            throw CaosError("\"" + t.text + "\" at word " + std::to_string(t.index) + " closes no open block");
+        if (w == "elif" || w == "else" || w == "endi" || w == "untl" || w == "ever" ||
+            w == "repe" || w == "next")
+            Fail("\"" + t.text + "\" at word " + std::to_string(t.index) + " closes no open block",
+                 t);
 
         s.kind = Stmt::Kind::Call;
         s.def = Lookup(t, false);
@@ -225,9 +206,10 @@ private:
             return def;
         // Name the other kind when it exists: a command where a value belongs and back.
         if (table.Find(name, !rvalue))
-            throw CaosError("\"" + name + "\" at word " + std::to_string(t.index) +
-                            (rvalue ? " is a command, not a value" : " is a value, not a command"));
-        throw CaosError("Unknown command \"" + name + "\" at word " + std::to_string(t.index));
+            Fail("\"" + name + "\" at word " + std::to_string(t.index) +
+                     (rvalue ? " is a command, not a value" : " is a value, not a command"),
+                 t);
+        Fail("Unknown command \"" + name + "\" at word " + std::to_string(t.index), t);
     }
 
     void ParseArgs(const CommandDef& def, std::vector<Expr>& args)
@@ -244,13 +226,16 @@ private:
         if (want == ArgType::Variable)
         {
             if (e.kind != Expr::Kind::Va && e.kind != Expr::Kind::Ov && e.kind != Expr::Kind::Game)
-                throw CaosError("Wrong argument type for \"" + owner + "\" at word " + std::to_string(t.index) +
-                                ": expected a variable, got \"" + t.text + "\"");
+                Fail("Wrong argument type for \"" + owner + "\" at word " +
+                         std::to_string(t.index) + ": expected a variable, got \"" + t.text + "\"",
+                     t);
             return e;
         }
         if (!Fits(want, e.type))
-            throw CaosError("Wrong argument type for \"" + owner + "\" at word " + std::to_string(t.index) +
-                            ": expected " + ArgName(want) + ", got " + TypeName(e.type));
+            Fail("Wrong argument type for \"" + owner + "\" at word " + std::to_string(t.index) +
+                     ": expected " + WithArticle(ArgTypeName(want)) + ", got " +
+                     WithArticle(TypeName(e.type)),
+                 t);
         return e;
     }
 
@@ -326,8 +311,9 @@ private:
             else if (o == "le" || o == "<=")
                 cmp.op = CompareOp::Le;
             else
-                throw CaosError(std::string("Expected a comparison (eq ne gt lt ge le) in \"") + owner +
-                                "\" at word " + std::to_string(op.index) + ", got \"" + op.text + "\"");
+                Fail(std::string("Expected a comparison (eq ne gt lt ge le) in \"") + owner +
+                         "\" at word " + std::to_string(op.index) + ", got \"" + op.text + "\"",
+                     op);
             cmp.rhs = ParseExprFrom(Next(owner), owner);
             c.parts.push_back(std::move(cmp));
             if (PeekWord("and") || PeekWord("or"))
@@ -340,19 +326,94 @@ private:
         }
     }
 
-    std::vector<Token> m_tokens;
+    const std::vector<Token>& m_tokens;
+    std::size_t m_textSize;
     std::size_t m_pos = 0;
 };
 
 } // namespace
 
-Block Parse(const std::string& text)
+const char* ArgTypeName(ArgType a)
 {
-    std::vector<Token> tokens;
-    std::string error;
-    if (!Tokenize(text, tokens, error))
-        throw CaosError(error);
-    return Parser(std::move(tokens)).ParseAll();
+    switch (a)
+    {
+    case ArgType::Integer:
+        return "integer";
+    case ArgType::Float:
+        return "float";
+    case ArgType::Number:
+        return "number";
+    case ArgType::String:
+        return "string";
+    case ArgType::Agent:
+        return "agent";
+    case ArgType::Anything:
+        return "anything";
+    case ArgType::Variable:
+        return "variable";
+    }
+    return "value";
+}
+
+const char* TypeName(Type t)
+{
+    switch (t)
+    {
+    case Type::None:
+        return "nothing";
+    case Type::Integer:
+        return "integer";
+    case Type::Float:
+        return "float";
+    case Type::String:
+        return "string";
+    case Type::Agent:
+        return "agent";
+    case Type::Unknown:
+        return "anything";
+    }
+    return "value";
+}
+
+const char* CompareOpName(CompareOp op)
+{
+    switch (op)
+    {
+    case CompareOp::Eq:
+        return "eq";
+    case CompareOp::Ne:
+        return "ne";
+    case CompareOp::Gt:
+        return "gt";
+    case CompareOp::Lt:
+        return "lt";
+    case CompareOp::Ge:
+        return "ge";
+    case CompareOp::Le:
+        return "le";
+    }
+    return "?";
+}
+
+std::string WithArticle(const char* name)
+{
+    const std::string n = name;
+    const bool vowel = !n.empty() && std::string("aeiou").find(n[0]) != std::string::npos;
+    // "nothing" and "anything" stand alone.
+    if (n == "nothing" || n == "anything")
+        return n;
+    return (vowel ? "an " : "a ") + n;
+}
+
+Program Parse(const std::string& text)
+{
+    Program program;
+    const std::vector<Token> tokens = Tokenize(text);
+    program.wordStarts.reserve(tokens.size());
+    for (const Token& t : tokens)
+        program.wordStarts.push_back(t.start);
+    program.code = Parser(tokens, text.size()).ParseAll();
+    return program;
 }
 
 } // namespace enginesim

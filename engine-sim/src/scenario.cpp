@@ -16,10 +16,10 @@ struct ScenarioError
 };
 
 // Windows-1252's letters at 0x80-0x9F, by byte; 0 where the code page has none.
-constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string Bytes(const json& j, const std::string& what)
 {
@@ -92,10 +92,11 @@ void ReadCreature(const json& c, World& world, std::size_t n)
     const std::string at = "creature " + std::to_string(n + 1);
     if (!c.is_object() || !c.contains("moniker"))
         throw ScenarioError{at + " needs a \"moniker\""};
+    if (c.contains("lifeState"))
+        throw ScenarioError{
+            at + ": \"lifeState\" is not given but follows from \"events\" and \"body\""};
     std::string moniker = Bytes(c["moniker"], at + " \"moniker\"");
     std::string name = c.contains("name") ? Bytes(c["name"], at + " \"name\"") : std::string();
-    int life = c.contains("lifeState") ? static_cast<int>(Integer(c["lifeState"], at + " \"lifeState\"")) : kAlive;
-    bool body = c.contains("body") ? Flag(c["body"], at + " \"body\"") : (life == kAlive || life == kDeadWithBody);
     std::int64_t age = c.contains("age") ? Integer(c["age"], at + " \"age\"") : 0;
     std::vector<HistoryEvent> events;
     if (c.contains("events"))
@@ -115,7 +116,15 @@ void ReadCreature(const json& c, World& world, std::size_t n)
     }
     else
         events.push_back({kEventBorn, ""});
-    if (!world.AddCreature(moniker, name, life, body, age, events))
+    Creature probe;
+    probe.events = events;
+    const bool left = World::HasLeft(probe);
+    // A creature that has left the world took its body along.
+    const bool body = c.contains("body") ? Flag(c["body"], at + " \"body\"") : !left;
+    if (body && left)
+        throw ScenarioError{
+            at + ": its last export or import was an export or a warp out, so it has no body here"};
+    if (!world.AddCreature(moniker, name, body, age, std::move(events)))
         throw ScenarioError{at + ": the moniker is empty or used twice"};
     if (c.contains("chemicals"))
     {
@@ -131,7 +140,8 @@ void ReadCreature(const json& c, World& world, std::size_t n)
             char* end = nullptr;
             long chem = std::strtol(it.key().c_str(), &end, 10);
             if (it.key().empty() || *end || chem < 0 || chem > 255 || !it->is_number())
-                throw ScenarioError{at + ": chemical \"" + it.key() + "\" must be 0 to 255 with a number"};
+                throw ScenarioError{at + ": chemical \"" + it.key() +
+                                    "\" must be 0 to 255 with a number"};
             a->creature->chemicals[static_cast<std::size_t>(chem)] = it->get<float>();
         }
     }
@@ -188,7 +198,8 @@ bool Utf8ToGameBytes(const std::string& in, std::string& out)
     return true;
 }
 
-bool LoadScenario(const std::string& text, World& world, ScenarioSettings& settings, std::string& error)
+bool LoadScenario(const std::string& text, World& world, ScenarioSettings& settings,
+                  std::string& error)
 {
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object())
@@ -198,7 +209,7 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
     }
     try
     {
-        World fresh;
+        World fresh(world.Time());
         ScenarioSettings s;
         fresh.Reset(j.contains("world") ? Bytes(j["world"], "\"world\"") : std::string("Startup"));
         if (j.contains("clock"))
@@ -213,6 +224,15 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
         }
         if (j.contains("transport"))
             ReadTransport(j["transport"], s);
+        if (j.contains("commandBudget"))
+        {
+            const std::int64_t budget = Integer(j["commandBudget"], "\"commandBudget\"");
+            if (budget < 0)
+                throw ScenarioError{"\"commandBudget\" must be 0 (no limit) or more"};
+            fresh.SetCommandBudget(static_cast<std::uint64_t>(budget));
+        }
+        if (j.contains("randomSeed"))
+            fresh.Seed(static_cast<std::uint32_t>(Integer(j["randomSeed"], "\"randomSeed\"")));
         if (j.contains("gameVariables"))
         {
             const json& g = j["gameVariables"];
@@ -222,7 +242,8 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
             {
                 std::string name;
                 if (!Utf8ToGameBytes(it.key(), name))
-                    throw ScenarioError{"game variable name \"" + it.key() + "\" cannot be written in Windows-1252"};
+                    throw ScenarioError{"game variable name \"" + it.key() +
+                                        "\" cannot be written in Windows-1252"};
                 fresh.GameVariableRef(name) = ToValue(*it, "game variable \"" + it.key() + "\"");
             }
         }
@@ -234,9 +255,14 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
             {
                 if (!a.is_object())
                     throw ScenarioError{"each agent must be an object"};
-                int f = a.contains("family") ? static_cast<int>(Integer(a["family"], "agent family")) : 0;
-                int g = a.contains("genus") ? static_cast<int>(Integer(a["genus"], "agent genus")) : 0;
-                int sp = a.contains("species") ? static_cast<int>(Integer(a["species"], "agent species")) : 0;
+                int f = a.contains("family")
+                            ? static_cast<int>(Integer(a["family"], "agent family"))
+                            : 0;
+                int g =
+                    a.contains("genus") ? static_cast<int>(Integer(a["genus"], "agent genus")) : 0;
+                int sp = a.contains("species")
+                             ? static_cast<int>(Integer(a["species"], "agent species"))
+                             : 0;
                 std::int64_t count = a.contains("count") ? Integer(a["count"], "agent count") : 1;
                 for (std::int64_t k = 0; k < count; ++k)
                     fresh.NewAgent(f, g, sp);

@@ -2,7 +2,6 @@
 
 #include "platform/engine_ipc.h"
 #include "platform/little_endian.h"
-#include "platform/shared_block.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +11,15 @@
 namespace enginesim
 {
 
+namespace
+{
+
+// How long a holder waits for the mutex before it gives up: only a client that
+// never lets go makes it wait this long.
+constexpr unsigned kHolderPatienceMs = 10000;
+
+} // namespace
+
 std::uint32_t ReadField(const unsigned char* b, std::size_t off)
 {
     return zv::ReadLE32(b + off);
@@ -20,6 +28,11 @@ std::uint32_t ReadField(const unsigned char* b, std::size_t off)
 void WriteField(unsigned char* b, std::size_t off, std::uint32_t v)
 {
     zv::WriteLE32(b + off, v);
+}
+
+void Server::Closer::operator()(zv::ipc::Object* object) const
+{
+    zv::ipc::Close(object);
 }
 
 Server::Server(std::string gameName, std::uint32_t capacity, Faults faults)
@@ -42,15 +55,15 @@ bool Server::Open()
     // engine owns stops the start at its first object.
     bool taken = false;
     m_nameTaken = false;
-    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex", &taken);
+    m_mutex.reset(zv::ipc::CreateNamedMutex(m_gameName + "_mutex", &taken));
     if (m_mutex)
-        m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false, &taken);
+        m_request.reset(zv::ipc::CreateNamedEvent(m_gameName + "_request", false, &taken));
     if (m_request)
-        m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true, &taken);
+        m_result.reset(zv::ipc::CreateNamedEvent(m_gameName + "_result", true, &taken));
     if (m_result)
-        m_mapping = zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity, &taken);
+        m_mapping.reset(zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity, &taken));
     if (m_mapping)
-        m_view = zv::ipc::MapView(m_mapping, &m_viewSize);
+        m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     if (!m_view || m_viewSize < kHeaderSize + m_capacity)
     {
         Close();
@@ -71,44 +84,54 @@ std::size_t Server::DataArea() const
 void Server::WriteHeader()
 {
     unsigned char* b = block();
-    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : zv::block::kMagic, zv::block::kMagicSize);
     WriteField(b, kPidOffset, zv::ipc::CurrentProcessId());
     WriteField(b, kErrorOffset, 0);
     WriteField(b, kLengthOffset, 0);
-    WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
     WriteField(b, zv::block::kReservedOffset, 0);
+    RewriteHeader();
+}
+
+void Server::RewriteHeader()
+{
+    if (!IsOpen())
+        return;
+    unsigned char* b = block();
+    std::memcpy(b + kMagicOffset, zv::block::kMagic, zv::block::kMagicSize);
+    // A wrong magic differs from the engine's in its last byte only, the way a
+    // block of another engine version would.
+    if (m_faults.wrongMagic)
+        b[kMagicOffset + zv::block::kMagicSize - 1] = '#';
+    WriteField(b, kCapacityOffset,
+               m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
 }
 
 void Server::Close()
 {
     Stop();
-    if (m_holder.joinable())
-        m_holder.join();
+    StopHolder();
     zv::ipc::UnmapView(m_view, m_viewSize);
     m_view = nullptr;
     m_viewSize = 0;
-    zv::ipc::Close(m_mapping);
-    zv::ipc::Close(m_result);
-    zv::ipc::Close(m_request);
-    zv::ipc::Close(m_mutex);
-    m_mapping = m_result = m_request = m_mutex = nullptr;
+    m_mapping.reset();
+    m_result.reset();
+    m_request.reset();
+    m_mutex.reset();
 }
 
 bool Server::ServeOne(const Handler& handler, int timeoutMs)
 {
-    if (!IsOpen() || !zv::ipc::WaitEvent(m_request, timeoutMs))
+    if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs))
         return false;
     if (m_faults.exitWhileWaiting)
         std::_Exit(3);
 
     unsigned char* b = block();
-    // The header may have been changed by a test; the area made bounds everything.
+    // The header may claim anything; the area made bounds everything read.
     const std::size_t area = DataArea();
     Request req;
     req.length = ReadField(b, kLengthOffset);
-    const char* data = reinterpret_cast<const char*>(b + kHeaderSize);
-    zv::block::DecodedRequest decoded = zv::block::DecodeRequest(
-        reinterpret_cast<const unsigned char*>(data), std::min<std::size_t>(req.length, area));
+    zv::block::DecodedRequest decoded =
+        zv::block::DecodeRequest(b + kHeaderSize, std::min<std::size_t>(req.length, area));
     req.scriptForm = decoded.scriptForm;
     req.text = std::move(decoded.text);
 
@@ -118,7 +141,7 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
     WriteReply(reply);
     if (onExchange)
         onExchange(req, reply);
-    zv::ipc::SetEvent(m_result);
+    zv::ipc::SetEvent(m_result.get());
     return true;
 }
 
@@ -130,7 +153,12 @@ void Server::WriteReply(const Reply& reply)
     if (m_faults.replyWithoutNul)
     {
         for (std::size_t i = 0; i < area; ++i)
-            data[i] = reply.text.empty() ? 'x' : static_cast<unsigned char>(reply.text[i % reply.text.size()]);
+            data[i] = reply.text.empty()
+                          ? 'x'
+                          : static_cast<unsigned char>(reply.text[i % reply.text.size()]);
+        // A NUL inside the reply text would still end it.
+        std::replace(data, data + area, static_cast<unsigned char>(0),
+                     static_cast<unsigned char>('x'));
     }
     else
     {
@@ -147,10 +175,12 @@ void Server::Start(Handler handler)
 {
     Stop();
     m_stop = false;
-    m_thread = std::thread([this, handler = std::move(handler)] {
-        while (!m_stop)
-            ServeOne(handler, 50);
-    });
+    m_thread = std::thread(
+        [this, handler = std::move(handler)]
+        {
+            while (!m_stop)
+                ServeOne(handler, 50);
+        });
 }
 
 void Server::Stop()
@@ -160,44 +190,76 @@ void Server::Stop()
         m_thread.join();
 }
 
-void Server::RewriteHeader()
+bool Server::StartHolder(int ms)
 {
-    if (!IsOpen())
-        return;
-    unsigned char* b = block();
-    std::memcpy(b + kMagicOffset, m_faults.wrongMagic ? "c2e#" : zv::block::kMagic, zv::block::kMagicSize);
-    WriteField(b, kCapacityOffset, m_faults.claimedCapacity ? m_faults.claimedCapacity : m_capacity);
-}
-
-void Server::HoldMutexSoon(int ms)
-{
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        if (m_hold == Hold::Waiting || m_hold == Hold::Holding || !IsOpen())
+            return false;
+    }
     if (m_holder.joinable())
         m_holder.join();
-    m_holder = std::thread([this, ms] {
-        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex, 10000);
-        if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        zv::ipc::ReleaseMutex(m_mutex);
-    });
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        m_hold = Hold::Waiting;
+        m_holdStop = false;
+    }
+    m_holder = std::thread(
+        [this, ms]
+        {
+            const zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex.get(), kHolderPatienceMs);
+            std::unique_lock<std::mutex> lock(m_holdLock);
+            if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
+            {
+                m_hold = Hold::Failed;
+                m_holdChanged.notify_all();
+                return;
+            }
+            m_hold = Hold::Holding;
+            m_holdChanged.notify_all();
+            // Close() ends a hold early, so no test waits for a long one to run out.
+            m_holdChanged.wait_for(lock, std::chrono::milliseconds(ms),
+                                   [this] { return m_holdStop; });
+            zv::ipc::ReleaseMutex(m_mutex.get());
+            m_hold = Hold::Over;
+            m_holdChanged.notify_all();
+        });
+    return true;
 }
 
-void Server::HoldMutexFor(int ms)
+void Server::StopHolder()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        m_holdStop = true;
+    }
+    m_holdChanged.notify_all();
     if (m_holder.joinable())
         m_holder.join();
-    std::atomic<bool> taken{false};
-    m_holder = std::thread([this, ms, &taken] {
-        zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex, 10000);
-        taken = true;
-        if (w != zv::ipc::MutexWait::Acquired && w != zv::ipc::MutexWait::Abandoned)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        zv::ipc::ReleaseMutex(m_mutex);
-    });
-    // Return only once the mutex is held, so a client that follows finds it taken.
-    while (!taken)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::lock_guard<std::mutex> lock(m_holdLock);
+    m_hold = Hold::None;
+}
+
+bool Server::HoldMutexFor(int ms)
+{
+    if (!StartHolder(ms))
+        return false;
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_holdChanged.wait(lock, [this] { return m_hold != Hold::Waiting; });
+    return m_hold == Hold::Holding || m_hold == Hold::Over;
+}
+
+bool Server::HoldMutexSoon(int ms)
+{
+    return StartHolder(ms);
+}
+
+bool Server::WaitMutexHeld(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_hold != Hold::Waiting; });
+    return m_hold == Hold::Holding || m_hold == Hold::Over;
 }
 
 } // namespace enginesim

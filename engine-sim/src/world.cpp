@@ -7,8 +7,25 @@ namespace enginesim
 
 namespace
 {
+
 const std::string kEmpty;
 constexpr int kCreatureFamily = 4;
+
+class SteadyTime : public TimeSource
+{
+  public:
+    std::chrono::steady_clock::time_point Now() const override
+    {
+        return std::chrono::steady_clock::now();
+    }
+};
+
+bool HasEvent(const Creature& c, int type)
+{
+    return std::any_of(c.events.begin(), c.events.end(),
+                       [type](const HistoryEvent& e) { return e.type == type; });
+}
+
 } // namespace
 
 const char* KindName(Value::Kind kind)
@@ -16,18 +33,29 @@ const char* KindName(Value::Kind kind)
     switch (kind)
     {
     case Value::Kind::Integer:
-        return "an integer";
+        return "integer";
     case Value::Kind::Float:
-        return "a float";
+        return "float";
     case Value::Kind::String:
-        return "a string";
+        return "string";
     case Value::Kind::Agent:
-        return "an agent";
+        return "agent";
     }
-    return "a value";
+    return "value";
 }
 
-World::World() : m_runningSince(std::chrono::steady_clock::now())
+std::chrono::steady_clock::time_point SteppedClock::Now() const
+{
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(m_ms.load()));
+}
+
+void SteppedClock::Advance(std::chrono::milliseconds step)
+{
+    m_ms += step.count();
+}
+
+World::World(std::shared_ptr<const TimeSource> time)
+    : m_time(time ? std::move(time) : std::make_shared<SteadyTime>()), m_runningSince(m_time->Now())
 {
     Reset("Startup");
 }
@@ -38,7 +66,6 @@ void World::Reset(const std::string& name)
     m_gameVars.clear();
     m_agents.clear();
     m_history.clear();
-    m_historyIndex.clear();
     m_scripts.clear();
     // Agent ids keep counting, so a reference held across a reset never finds a new agent.
 }
@@ -51,8 +78,12 @@ Value World::GameVariable(const std::string& name) const
 
 Agent* World::FindAgent(AgentId id)
 {
-    if (id == 0)
-        return nullptr;
+    auto it = m_agents.find(id);
+    return it == m_agents.end() ? nullptr : it->second.get();
+}
+
+const Agent* World::FindAgent(AgentId id) const
+{
     auto it = m_agents.find(id);
     return it == m_agents.end() ? nullptr : it->second.get();
 }
@@ -78,11 +109,9 @@ bool World::KillAgent(AgentId id)
     {
         if (Creature* c = FindCreature(it->second->creature->moniker))
         {
-            // A living creature removed outright is dead and gone.
-            if (c->lifeState == kAlive)
+            // A creature whose body is removed outright is dead and gone.
+            if (!HasEvent(*c, kEventDied) && !HasLeft(*c))
                 c->events.push_back({kEventDied, ""});
-            if (c->lifeState == kAlive || c->lifeState == kDeadWithBody)
-                c->lifeState = kDeadNoBody;
             c->body = 0;
         }
     }
@@ -104,47 +133,58 @@ std::vector<AgentId> World::Matching(int family, int genus, int species) const
 
 Creature* World::FindCreature(const std::string& moniker)
 {
-    auto it = m_historyIndex.find(moniker);
-    return it == m_historyIndex.end() ? nullptr : &m_history[it->second];
+    auto it = m_history.find(moniker);
+    return it == m_history.end() ? nullptr : &it->second;
 }
 
 const Creature* World::FindCreature(const std::string& moniker) const
 {
-    auto it = m_historyIndex.find(moniker);
-    return it == m_historyIndex.end() ? nullptr : &m_history[it->second];
+    auto it = m_history.find(moniker);
+    return it == m_history.end() ? nullptr : &it->second;
+}
+
+Creature* World::HistoryOf(const std::string& moniker)
+{
+    // An empty moniker would end every history walk at once.
+    if (moniker.empty())
+        return nullptr;
+    Creature& c = m_history[moniker];
+    c.moniker = moniker;
+    return &c;
 }
 
 const std::string& World::NextMoniker(const std::string& moniker) const
 {
-    if (moniker.empty())
-        return m_history.empty() ? kEmpty : m_history.front().moniker;
-    auto it = m_historyIndex.find(moniker);
-    if (it == m_historyIndex.end() || it->second + 1 >= m_history.size())
+    if (m_history.empty())
         return kEmpty;
-    return m_history[it->second + 1].moniker;
+    auto it = m_history.find(moniker);
+    if (it == m_history.end())
+        return m_history.begin()->first;
+    ++it;
+    return it == m_history.end() ? kEmpty : it->first;
 }
 
 const std::string& World::PreviousMoniker(const std::string& moniker) const
 {
-    if (moniker.empty())
-        return m_history.empty() ? kEmpty : m_history.back().moniker;
-    auto it = m_historyIndex.find(moniker);
-    if (it == m_historyIndex.end() || it->second == 0)
+    if (m_history.empty())
         return kEmpty;
-    return m_history[it->second - 1].moniker;
+    auto it = m_history.find(moniker);
+    if (it == m_history.end())
+        return m_history.rbegin()->first;
+    return it == m_history.begin() ? kEmpty : std::prev(it)->first;
 }
 
-bool World::AddCreature(const std::string& moniker, const std::string& name, int lifeState, bool withBody,
-                        std::int64_t ageTicks, const std::vector<HistoryEvent>& events)
+bool World::AddCreature(const std::string& moniker, const std::string& name, bool withBody,
+                        std::int64_t ageTicks, std::vector<HistoryEvent> events)
 {
-    // An empty moniker would end every history walk early.
-    if (moniker.empty() || m_historyIndex.count(moniker))
+    if (moniker.empty() || m_history.count(moniker))
         return false;
     Creature c;
     c.moniker = moniker;
     c.name = name;
-    c.lifeState = lifeState;
-    c.events = events;
+    c.events = std::move(events);
+    if (withBody && HasLeft(c))
+        return false;
     if (withBody)
     {
         c.body = NewAgent(kCreatureFamily, 1, 0);
@@ -152,39 +192,88 @@ bool World::AddCreature(const std::string& moniker, const std::string& name, int
         a->creature = std::make_unique<CreatureBody>();
         a->creature->moniker = moniker;
         SetAge(*a->creature, ageTicks);
-        if (lifeState != kAlive && lifeState != kMade)
-        {
-            a->creature->ageing = false;
-            a->creature->frozenAge = ageTicks;
-        }
     }
-    m_historyIndex.emplace(moniker, m_history.size());
-    m_history.push_back(std::move(c));
+    Creature& added = m_history.emplace(moniker, std::move(c)).first->second;
+    UpdateAgeing(added);
     return true;
 }
 
-void World::Die(Creature& creature)
+bool World::HasLeft(const Creature& c)
 {
-    if (creature.lifeState != kAlive)
-        return;
-    creature.lifeState = kDeadWithBody;
-    creature.events.push_back({kEventDied, ""});
-    if (Agent* a = FindAgent(creature.body); a && a->creature)
+    for (auto it = c.events.rbegin(); it != c.events.rend(); ++it)
     {
-        a->creature->frozenAge = AgeOf(*a->creature);
-        a->creature->ageing = false;
+        switch (it->type)
+        {
+        case kEventExported:
+        case kEventWarpedOut:
+            return true;
+        case kEventImported:
+        case kEventWarpedIn:
+            return false;
+        default:
+            break;
+        }
     }
+    return false;
 }
 
-void World::RemoveBody(Creature& creature)
+bool World::HasBody(const Creature& c) const
 {
-    if (creature.body == 0)
+    return c.body != 0 && FindAgent(c.body) != nullptr;
+}
+
+int World::LifeStateOf(const Creature& c) const
+{
+    const bool body = HasBody(c);
+    if (HasEvent(c, kEventDied))
+        return body ? kDeadWithBody : kDeadNoBody;
+    if (HasLeft(c))
+        return kOutOfWorld;
+    const bool born = HasEvent(c, kEventBorn);
+    if (body)
+        return born ? kAlive : kMade;
+    // No body, never died, never left: a genome still waiting to hatch, or a
+    // history that nothing refers to any more.
+    return born || c.events.empty() ? kUnreferenced : kGenomeOnly;
+}
+
+void World::UpdateAgeing(Creature& c)
+{
+    Agent* a = FindAgent(c.body);
+    if (!a || !a->creature)
         return;
-    // The creature keeps its life state: out of the world or dead, as the caller set it.
-    AgentId body = creature.body;
-    creature.body = 0;
-    if (Agent* a = FindAgent(body))
-        a->creature.reset();
+    CreatureBody& b = *a->creature;
+    const bool shouldAge = LifeStateOf(c) == kAlive;
+    if (shouldAge == b.ageing)
+        return;
+    const std::int64_t age = AgeOf(b);
+    b.ageing = shouldAge;
+    SetAge(b, age);
+}
+
+void World::AddEvent(Creature& c, HistoryEvent event)
+{
+    c.events.push_back(std::move(event));
+    UpdateAgeing(c);
+}
+
+void World::Die(Creature& c)
+{
+    if (HasEvent(c, kEventDied))
+        return;
+    AddEvent(c, {kEventDied, ""});
+}
+
+void World::Leave(Creature& c, int eventType)
+{
+    AddEvent(c, {eventType, ""});
+    RemoveBody(c);
+}
+
+void World::RemoveBody(Creature& c)
+{
+    const AgentId body = c.body;
+    c.body = 0;
     m_agents.erase(body);
 }
 
@@ -197,8 +286,7 @@ std::int64_t World::Ticks() const
 {
     if (!m_clockRunning)
         return m_baseTicks;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                    m_runningSince)
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_time->Now() - m_runningSince)
                   .count();
     return m_baseTicks + ms * kTicksPerSecond / 1000;
 }
@@ -214,7 +302,14 @@ void World::SetClockRunning(bool running)
         return;
     m_baseTicks = Ticks();
     m_clockRunning = running;
-    m_runningSince = std::chrono::steady_clock::now();
+    m_runningSince = m_time->Now();
+}
+
+void World::UseTimeSource(std::shared_ptr<const TimeSource> time)
+{
+    m_baseTicks = Ticks();
+    m_time = time ? std::move(time) : std::make_shared<SteadyTime>();
+    m_runningSince = m_time->Now();
 }
 
 std::int64_t World::AgeOf(const CreatureBody& body) const

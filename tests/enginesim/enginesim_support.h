@@ -15,23 +15,35 @@ namespace estest
 // The drone query, exactly as the client sends it.
 inline const std::string kDroneQuery{zv::caos::kDroneQuery};
 
-// An engine whose world comes from the given scenario (the clock stopped unless it says otherwise).
+// An engine whose world comes from the given scenario.
 inline void Load(enginesim::Engine& engine, const std::string& json)
 {
     std::string error;
     ASSERT_TRUE(engine.LoadScenarioText(json, error)) << error;
 }
 
+// A CAOS text and what is expected of it (a reply, or a part of an error text).
 struct Case
 {
+    const char* name; // the test's name in ctest's list: letters, digits, "_"
     const char* caos;
     const char* reply;
 };
 
-// Test names show the CAOS text, not the bytes of the struct.
+// Failure messages show the CAOS text with its bytes escaped.
 inline void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << '"' << c.caos << '"';
+    *os << '"' << enginesim::EscapeForLog(c.caos) << '"';
 }
+
+// Names each parameterised test after its case's "name" member.
+struct ByName
+{
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const
+    {
+        return info.param.name;
+    }
+};
 
 } // namespace estest

@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <fstream>
+#include <memory>
 
 using enginesim::Engine;
 
@@ -18,13 +19,14 @@ TEST(Scenario, JsonTextBecomesWindows1252Bytes)
         const char* bytes;
         bool ok;
     } cases[] = {
-        {"plain", "plain", true},         {"Zo\xC3\xAB", "Zo\xEB", true},   // ë
-        {"\xE2\x82\xAC", "\x80", true},   // euro sign
-        {"\xC2\x81", "\x81", true},       // a byte Windows-1252 leaves unassigned
-        {"\xC5\xB8", "\x9F", true},       // Ÿ
-        {"\xE4\xB8\xAD", "", false},      // no Windows-1252 byte
-        {"\xC3", "", false},              // cut short
-        {"\xC3\x28", "", false},          // not a continuation byte
+        {"plain", "plain", true},
+        {"Zo\xC3\xAB", "Zo\xEB", true}, // ë
+        {"\xE2\x82\xAC", "\x80", true}, // euro sign
+        {"\xC2\x81", "\x81", true},     // a byte Windows-1252 leaves unassigned
+        {"\xC5\xB8", "\x9F", true},     // Ÿ
+        {"\xE4\xB8\xAD", "", false},    // no Windows-1252 byte
+        {"\xC3", "", false},            // cut short
+        {"\xC3\x28", "", false},        // not a continuation byte
     };
     for (const auto& c : cases)
     {
@@ -51,6 +53,9 @@ TEST(Scenario, BadScenariosLeaveTheWorldAsItWas)
         R"({"transport": {"bogus": 1}})",
         R"({"gameVariables": {"x": [1]}})",
         R"({"world": "中"})",
+        R"({"creatures": [{"moniker": "a", "lifeState": 3}]})",
+        R"({"creatures": [{"moniker": "a", "body": true, "events": [{"type": 3}, {"type": 5}]}]})",
+        R"({"commandBudget": "many"})",
     };
     Engine engine;
     estest::Load(engine, R"({"world": "Kept", "gameVariables": {"v": 7}})");
@@ -71,9 +76,13 @@ TEST(Scenario, ValuesTransportAndAgents)
       "transport": {"capacity": 4096, "replyDelayMs": 20, "holdMutexAtStartMs": 10},
       "gameVariables": {"i": 3, "f": 0.5, "s": "Zoë"},
       "agents": [{"family": 2, "genus": 15, "species": 1000, "count": 3}]})");
-    EXPECT_EQ(engine.Execute(std::string("outv game \"i\" outv game \"f\" outs game \"s\" outv totl 2 15 1000 "
-                                         "outv zvsim time")).text,
-              "30.500000Zo\xEB" "3500");
+    EXPECT_EQ(engine
+                  .Execute(std::string(
+                      "outv game \"i\" outv game \"f\" outs game \"s\" outv totl 2 15 1000 "
+                      "outv zvsim time"))
+                  .text,
+              "30.500000Zo\xEB"
+              "3500");
     enginesim::ScenarioSettings s = engine.LastSettings();
     EXPECT_EQ(s.capacity, 4096u);
     EXPECT_TRUE(s.hasFaults);
@@ -84,11 +93,18 @@ TEST(Scenario, ValuesTransportAndAgents)
 TEST(Scenario, DemoWorldLoads)
 {
     Engine engine;
+    // The demo's clock runs; a clock of the test's own keeps the ages still.
+    engine.WithWorld([](enginesim::World& w)
+                     { w.UseTimeSource(std::make_shared<enginesim::SteppedClock>()); });
     std::string error;
     ASSERT_TRUE(engine.LoadScenarioFile(DEMO_WORLD_PATH, error)) << error;
+    // The living window's demo: an assimilated world, drones with ages, one of them infected.
+    EXPECT_EQ(engine.Execute(std::string(zv::caos::kMarkQuery)).text, "1");
     enginesim::Reply r = engine.Execute(estest::kDroneQuery);
     ASSERT_FALSE(r.error) << r.text;
-    EXPECT_NE(r.text.find(";3:"), std::string::npos);
+    EXPECT_EQ(r.text.rfind("Idrel Vantor;144000;72000;3:4;001-zorv-", 0), 0u) << r.text;
+    EXPECT_NE(r.text.find("Zorvani Demo Ship;3;2;"), std::string::npos) << r.text;
+    EXPECT_EQ(engine.Execute(zv::caos::VirusTest("002-zorv-a1b2c-d3e4f-a5b6c-d7e8f")).text, "1");
 }
 
 TEST(Control, LoadAnotherWorldFromAFileOrText)
@@ -97,9 +113,14 @@ TEST(Control, LoadAnotherWorldFromAFileOrText)
     const std::string path = (dir.path() / "w.json").string();
     std::ofstream(path) << R"({"world": "From File", "creatures": [{"moniker": "m"}]})";
     Engine engine;
-    EXPECT_EQ(engine.Execute("zvsim load \"" + path + "\" outs wnam outv ooww \"m\"").text, "From File3");
-    EXPECT_EQ(engine.Execute(std::string("zvsim json \"{\\\"world\\\": \\\"Inline\\\"}\" outs wnam")).text, "Inline");
-    EXPECT_EQ(engine.Execute(std::string("zvsim wrld \"Named\" outs wnam outv ooww \"m\"")).text, "Named0");
+    EXPECT_EQ(engine.Execute("zvsim load \"" + path + "\" outs wnam outv ooww \"m\"").text,
+              "From File3");
+    EXPECT_EQ(
+        engine.Execute(std::string("zvsim json \"{\\\"world\\\": \\\"Inline\\\"}\" outs wnam"))
+            .text,
+        "Inline");
+    EXPECT_EQ(engine.Execute(std::string("zvsim wrld \"Named\" outs wnam outv ooww \"m\"")).text,
+              "Named0");
     EXPECT_EQ(engine.Execute(std::string("zvsim strt outs wnam")).text, "Startup");
     enginesim::Reply r = engine.Execute(std::string("zvsim load \"/nonexistent/x.json\""));
     EXPECT_TRUE(r.error);
@@ -110,27 +131,44 @@ TEST(Control, CreaturesChangedWhileRunning)
 {
     Engine engine;
     estest::Load(engine, R"({"world": "Ship", "clock": {"running": false}})");
-    EXPECT_FALSE(engine.Execute(std::string("zvsim crea \"m\" \"Name\" 2400 zvsim chem \"m\" 185 1.0 "
-                                            "zvsim evnt \"m\" 332 \"1200\" zvsim tick 100")).error);
-    EXPECT_EQ(engine.Execute(std::string("targ mtoc \"m\" outv tage outs \" \" outv chem 185 outs \" \" "
-                                         "outs hist utxt \"m\" 1")).text,
-              "2500 1.000000 1200");
+    EXPECT_FALSE(engine
+                     .Execute(std::string("zvsim crea \"m\" \"Name\" 2400 zvsim chem \"m\" 185 1.0 "
+                                          "zvsim evnt \"m\" 332 \"1200\" zvsim tick 100"))
+                     .error);
+    EXPECT_EQ(
+        engine
+            .Execute(std::string("targ mtoc \"m\" outv tage outs \" \" outv chem 185 outs \" \" "
+                                 "outs hist utxt \"m\" 1"))
+            .text,
+        "2500 1.000000 1200");
     EXPECT_TRUE(engine.Execute(std::string("zvsim crea \"m\" \"again\" 0")).error);
-    engine.Execute(std::string("zvsim life \"m\" 4 zvsim nobd \"m\""));
-    EXPECT_EQ(engine.Execute(std::string("outv ooww \"m\" seta va00 mtoc \"m\" doif va00 eq null outs \"-\" endi")).text,
+    engine.Execute(std::string("zvsim expo \"m\""));
+    EXPECT_EQ(engine
+                  .Execute(std::string(
+                      "outv ooww \"m\" seta va00 mtoc \"m\" doif va00 eq null outs \"-\" endi"))
+                  .text,
               "4-");
     EXPECT_TRUE(engine.Execute(std::string("zvsim chem \"m\" 185 0")).error);
     EXPECT_TRUE(engine.Execute(std::string("zvsim evnt \"x\" 1 \"\"")).error);
     // The library side: the same change without a request.
-    engine.WithWorld([](enginesim::World& w) { w.AddCreature("lib", "Lib", enginesim::kAlive, true, 7); });
+    engine.WithWorld([](enginesim::World& w) { w.AddCreature("lib", "Lib", true, 7); });
     EXPECT_EQ(engine.Execute(std::string("targ mtoc \"lib\" outv tage")).text, "7");
 }
 
 TEST(Control, CommandTableDescribesEveryCommand)
 {
     std::string table = Engine::CommandTableMarkdown();
-    for (const char* word : {"`outs`", "`hist find`", "`new: simp`", "`zvsim fault`", "`mtoc`"})
+    for (const char* word :
+         {"`outs`", "`hist find`", "`new: simp`", "`zvsim fault`", "`mtoc`", "`gnam`"})
         EXPECT_NE(table.find(word), std::string::npos) << word;
+}
+
+// The README's table is this table, so what it says of the commands stays true.
+TEST(Control, ReadmeShowsTheCommandTable)
+{
+    const std::string readme = zvtest::TempDir::Read(ENGINESIM_README_PATH);
+    EXPECT_NE(readme.find(Engine::CommandTableMarkdown()), std::string::npos)
+        << "engine-sim/README.md: paste Engine::CommandTableMarkdown() again";
 }
 
 } // namespace

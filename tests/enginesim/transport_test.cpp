@@ -1,231 +1,130 @@
-// The stand-in's faults as the client sees them: a CaosConnection against the
-// engine in-process, or against the engine-sim program where the engine's
-// process must really end.
+// The stand-in's transport: each fault switch (command-line option, scenario
+// entry, "zvsim fault") takes effect, the mutex holder, the log, the engine-sim
+// program as a child. How a client reacts to these faults is the connection's
+// own test (tests/game); here the block and the objects are looked at directly.
 #include "enginesim_support.h"
 
 #include "enginesim/server.h"
 #include "game/caos_connection.h"
+#include "platform/engine_ipc.h"
+#include "platform/little_endian.h"
+#include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 #include "support/child_process.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <cstring>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include <wx/arrstr.h>
 
-
 using enginesim::Engine;
-using enginesim::Faults;
 using enginesim::Server;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace
 {
 
+// Object names of their own for every test: ctest runs them side by side.
 std::string UniqueGame()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string("ES ") + info->test_suite_name() + " " + info->name();
+    std::string name = std::string("ES ") + info->test_suite_name() + " " + info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
 }
 
-long long MsSince(Clock::time_point start)
+// The stand-in's four objects as any program sees them, without a client's
+// judgement: what the block holds, whether the mutex is taken, and what one
+// exchange does.
+class StandInObjects
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+  public:
+    struct Exchange
+    {
+        bool answered = false;    // the result event fired
+        bool engineEnded = false; // the engine's process ended instead
+        bool error = false;       // the error flag of the header
+        std::string area;         // the whole data area afterwards
+        std::string reply;        // the area up to its first NUL
+        Clock::duration took{};
+    };
 
-class InProcess : public ::testing::Test
-{
-protected:
-    void Serve(Faults faults = {}, std::uint32_t capacity = 65536)
+    explicit StandInObjects(const std::string& game)
+        : m_mutex(zv::ipc::OpenNamedMutex(game + "_mutex")),
+          m_request(zv::ipc::OpenNamedEvent(game + "_request")),
+          m_result(zv::ipc::OpenNamedEvent(game + "_result")),
+          m_mapping(zv::ipc::OpenNamedMapping(game + "_mem"))
     {
-        m_server = std::make_unique<Server>(UniqueGame(), capacity, faults);
-        ASSERT_TRUE(m_server->Open());
-        m_engine.AttachServer(m_server.get());
-        m_server->Start(m_engine.AsHandler());
-        m_conn = std::make_unique<CaosConnection>(wxString(UniqueGame()));
+        if (m_mutex && m_request && m_result && m_mapping)
+            m_view = static_cast<unsigned char*>(zv::ipc::MapView(m_mapping.get(), &m_viewSize));
     }
-    void TearDown() override
+    ~StandInObjects() { zv::ipc::UnmapView(m_view, m_viewSize); }
+
+    bool IsOpen() const { return m_view != nullptr; }
+    std::uint32_t Field(std::size_t offset) const { return zv::ReadLE32(m_view + offset); }
+    bool HasMagic() const { return zv::block::HasMagic(m_view); }
+    std::size_t AreaSize() const { return m_viewSize - zv::block::kHeaderSize; }
+
+    // True when the mutex stays taken by someone else for waitMs.
+    bool MutexBusy(unsigned waitMs = 0)
     {
-        m_conn.reset();
-        if (m_server)
-            m_server->Close();
-        m_engine.AttachServer(nullptr);
-    }
-    bool Exec(const std::string& caos, std::string& reply)
-    {
-        wxString r;
-        bool ok = m_conn->Execute(zv::FromBytes(caos), r);
-        reply = zv::ToBytes(r);
-        return ok;
+        const zv::ipc::MutexWait w = zv::ipc::WaitMutex(m_mutex.get(), waitMs);
+        if (w == zv::ipc::MutexWait::Acquired || w == zv::ipc::MutexWait::Abandoned)
+            zv::ipc::ReleaseMutex(m_mutex.get());
+        return w == zv::ipc::MutexWait::TimedOut;
     }
 
-    Engine m_engine;
-    std::unique_ptr<Server> m_server;
-    std::unique_ptr<CaosConnection> m_conn;
+    // One request in the command form, the way the engine's protocol has it.
+    Exchange Send(const std::string& text)
+    {
+        Exchange x;
+        // The wait only guards a broken test: nothing else holds the mutex here.
+        if (zv::ipc::WaitMutex(m_mutex.get(), 10000) != zv::ipc::MutexWait::Acquired)
+        {
+            ADD_FAILURE() << "the stand-in's mutex stayed taken";
+            return x;
+        }
+        const std::string bytes = zv::block::RequestBytes(text);
+        EXPECT_LE(bytes.size(), AreaSize());
+        std::memcpy(m_view + zv::block::kHeaderSize, bytes.data(),
+                    std::min(bytes.size(), AreaSize()));
+        zv::WriteLE32(m_view + zv::block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
+        zv::ipc::ResetEvent(m_result.get());
+        const Clock::time_point start = Clock::now();
+        zv::ipc::SetEvent(m_request.get());
+        ObjectPtr process(zv::ipc::OpenProcess(Field(zv::block::kPidOffset)));
+        const zv::ipc::ReplyWait w = zv::ipc::WaitEventOrProcessEnd(m_result.get(), process.get());
+        x.took = Clock::now() - start;
+        x.answered = w == zv::ipc::ReplyWait::Signalled;
+        x.engineEnded = w == zv::ipc::ReplyWait::ProcessEnded;
+        if (x.answered)
+        {
+            x.area.assign(reinterpret_cast<const char*>(m_view + zv::block::kHeaderSize),
+                          AreaSize());
+            x.reply = x.area.substr(0, x.area.find('\0'));
+            x.error = Field(zv::block::kResultOffset) != 0;
+        }
+        zv::ipc::ReleaseMutex(m_mutex.get());
+        return x;
+    }
+
+  private:
+    struct Closer
+    {
+        void operator()(zv::ipc::Object* o) const { zv::ipc::Close(o); }
+    };
+    using ObjectPtr = std::unique_ptr<zv::ipc::Object, Closer>;
+
+    ObjectPtr m_mutex, m_request, m_result, m_mapping;
+    unsigned char* m_view = nullptr;
+    std::size_t m_viewSize = 0;
 };
-
-TEST_F(InProcess, RepliesAndErrorRepliesArriveAsText)
-{
-    Serve();
-    std::string reply;
-    ASSERT_TRUE(Exec("outs wnam", reply));
-    EXPECT_EQ(reply, "Startup");
-    ASSERT_TRUE(Exec("scrp 1 2 3 4\n outv 1 ", reply));
-    EXPECT_EQ(reply, "OK");
-    ASSERT_TRUE(Exec("frob", reply));
-    EXPECT_EQ(reply, "Unknown command \"frob\" at word 1");
-    // The error flag at offset 8 is set for an error and cleared again after.
-    EXPECT_EQ(enginesim::ReadField(m_server->block(), enginesim::kErrorOffset), 1u);
-    ASSERT_TRUE(Exec("zvsim scrl", reply));
-    EXPECT_EQ(reply, "1 2 3 4\n");
-    EXPECT_EQ(enginesim::ReadField(m_server->block(), enginesim::kErrorOffset), 0u);
-}
-
-TEST_F(InProcess, MonikerFromTheDroneReportGoesBackAsTheSameBytes)
-{
-    estest::Load(m_engine, R"({"world": "Ship", "creatures": [
-        {"moniker": "m\u00e9-\u20ac", "name": "\u00c6rin", "age": 10, "chemicals": {"185": 1, "215": 0.5}}]})");
-    Serve();
-    wxString report;
-    ASSERT_TRUE(m_conn->Execute(zv::FromBytes(estest::kDroneQuery), report));
-    wxArrayString fields = wxSplit(report, ';', '\0');
-    ASSERT_GE(fields.size(), 5u);
-    wxString moniker = fields[4];
-    EXPECT_EQ(zv::ToBytes(moniker), "m\xE9-\x80");
-    EXPECT_EQ(zv::ToBytes(fields[0]), "\xC6rin");
-    wxString reply;
-    ASSERT_TRUE(m_conn->Execute(zv::FromBytes(zv::caos::VirusTest(zv::ToBytes(moniker))), reply));
-    EXPECT_EQ(reply, "1");
-}
-
-TEST_F(InProcess, ReplyDelayIsWaitedOut)
-{
-    Faults f;
-    f.replyDelayMs = 300;
-    Serve(f);
-    std::string reply;
-    auto start = Clock::now();
-    ASSERT_TRUE(Exec("outv 1", reply));
-    EXPECT_GE(MsSince(start), 290);
-    EXPECT_EQ(reply, "1");
-}
-
-TEST_F(InProcess, MutexHeldTooLongFailsTheRequestThenFreesAgain)
-{
-    Serve();
-    std::string reply;
-    m_server->HoldMutexFor(900);
-    auto start = Clock::now();
-    EXPECT_FALSE(Exec("outv 1", reply));
-    EXPECT_TRUE(reply.empty());
-    EXPECT_GE(MsSince(start), 450);
-    EXPECT_LT(MsSince(start), 890);
-    // The next request waits up to 500 ms and gets the mutex once it is given back.
-    EXPECT_TRUE(Exec("outv 1", reply));
-    EXPECT_EQ(reply, "1");
-}
-
-TEST_F(InProcess, MutexHeldOnCommand)
-{
-    Serve();
-    std::string reply;
-    ASSERT_TRUE(Exec("zvsim fault \"hold\" 1000", reply));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(Exec("outv 1", reply));
-}
-
-TEST_F(InProcess, WrongMagicRefusesEveryRequest)
-{
-    Faults f;
-    f.wrongMagic = true;
-    Serve(f);
-    std::string reply;
-    EXPECT_FALSE(Exec("outv 1", reply));
-}
-
-TEST_F(InProcess, WrongMagicOnCommandTakesEffectAfterTheReply)
-{
-    Serve();
-    std::string reply;
-    ASSERT_TRUE(Exec("zvsim fault \"magic\" 1 outv 7", reply));
-    EXPECT_EQ(reply, "7");
-    EXPECT_FALSE(Exec("outv 1", reply));
-}
-
-TEST_F(InProcess, SmallDataAreaTakesExactlyWhatFits)
-{
-    Serve({}, 32);
-    std::string reply;
-    const std::string fits = "outs \"" + std::string(16, 'x') + "\""; // 23 bytes + 9 = 32
-    ASSERT_EQ(fits.size(), 23u);
-    EXPECT_TRUE(Exec(fits, reply));
-    EXPECT_EQ(reply, std::string(16, 'x'));
-    EXPECT_FALSE(Exec(fits + " ", reply));
-    // A reply longer than the area is cut so that it still ends in a NUL.
-    EXPECT_TRUE(Exec("reps 40 outs \"y\" repe", reply));
-    EXPECT_EQ(reply, std::string(31, 'y'));
-}
-
-// The view ends on a page boundary (Windows maps whole pages), so the text
-// that overruns it also overruns what the client could map.
-TEST_F(InProcess, ClaimedCapacityBeyondTheMappingIsNotBelieved)
-{
-    Faults f;
-    f.claimedCapacity = 1 << 20;
-    Serve(f, 4096 - 24);
-    std::string reply;
-    EXPECT_FALSE(Exec("outs \"" + std::string(4200, 'x') + "\"", reply));
-    EXPECT_TRUE(Exec("outv 1", reply));
-}
-
-TEST_F(InProcess, SecondEngineUnderTheSameNameIsRefused)
-{
-    Serve();
-    Server second(UniqueGame(), 4096);
-    EXPECT_FALSE(second.Open());
-    EXPECT_TRUE(second.NameTaken());
-    // The first engine still has every request.
-    std::string reply;
-    ASSERT_TRUE(Exec("outv 5", reply));
-    EXPECT_EQ(reply, "5");
-    // Once it is gone the name is free again.
-    m_conn.reset();
-    m_server->Close();
-    EXPECT_TRUE(second.Open());
-    EXPECT_FALSE(second.NameTaken());
-}
-
-TEST_F(InProcess, NamespaceKeepsEnginesApart)
-{
-    zvtest::ScopedEnvironment ns("ZORVANI_IPC_NAMESPACE", "zvns-a-");
-    Serve();
-    std::string reply;
-    ASSERT_TRUE(Exec("outv 1", reply));
-    m_conn->Disconnect();
-    {
-        zvtest::ScopedEnvironment other("ZORVANI_IPC_NAMESPACE", "zvns-b-");
-        EXPECT_FALSE(Exec("outv 1", reply));
-        // The same name in another namespace is free.
-        Server elsewhere(UniqueGame(), 4096);
-        EXPECT_TRUE(elsewhere.Open());
-    }
-    EXPECT_TRUE(Exec("outv 1", reply));
-}
-
-TEST_F(InProcess, ReplyWithoutNulIsAFailedExchange)
-{
-    Faults f;
-    f.replyWithoutNul = true;
-    Serve(f, 256);
-    std::string reply;
-    EXPECT_FALSE(Exec("outs wnam", reply));
-    EXPECT_TRUE(reply.empty());
-}
 
 // An engine that died leaves its objects behind, as a crashed engine does;
 // creating them afresh and closing them removes them.
@@ -240,69 +139,369 @@ void RemoveLeftovers()
 // logging into a folder of its own.
 class Child
 {
-public:
+  public:
+    // Asked to stop rather than killed, so it removes its objects itself.
+    ~Child()
+    {
+        if (m_process.Running())
+        {
+            m_process.Terminate();
+            m_process.WaitFor(30000);
+        }
+    }
+
     bool Start(const std::vector<std::string>& args)
     {
         zvtest::ChildOptions options;
-        options.args = {ENGINE_SIM_PATH, "--log", LogPath()};
+        options.args = {ENGINE_SIM_PATH, "--game", UniqueGame(), "--log", LogPath()};
         options.args.insert(options.args.end(), args.begin(), args.end());
         return m_process.Start(options) && m_process.WaitForLine("ready");
     }
-    // The exit status once the child has ended, -1 if it did not end within ms.
-    int WaitExit(int ms) { return m_process.WaitFor(ms); }
+    // The exit status once the child has ended; -1 if it did not end within the guard time.
+    int WaitExit() { return m_process.WaitFor(30000); }
     void Terminate() { m_process.Terminate(); }
+    std::string Errors() const { return m_process.Errors(); }
     std::string LogPath() const { return (m_dir.path() / "engine.log").string(); }
     std::string Log() const { return zvtest::TempDir::Read(LogPath()); }
 
-private:
-    zvtest::TempDir m_dir;
+  private:
+    zvtest::TempDir m_dir; // outlives the process, which holds its log open
     zvtest::ChildProcess m_process;
 };
 
-// Only a guard against a child that hangs; Wine starts and ends programs slowly.
-constexpr int kExitGuardMs = 30000;
-
-TEST(ChildProcess, ExitWhileARequestWaits)
+// An in-process stand-in: the engine behind a served block.
+class InProcess : public ::testing::Test
 {
-    Child child;
-    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--exit-while-waiting"}));
-    CaosConnection conn(UniqueGame());
-    wxString reply;
-    auto start = Clock::now();
-    EXPECT_FALSE(conn.Execute("outv 1", reply));
-    EXPECT_LT(MsSince(start), 2000);
-    EXPECT_TRUE(reply.empty());
-    EXPECT_FALSE(conn.IsConnected());
-    EXPECT_EQ(child.WaitExit(kExitGuardMs), 3);
-    RemoveLeftovers();
+  protected:
+    void Serve(std::uint32_t capacity = 65536)
+    {
+        m_server = std::make_unique<Server>(UniqueGame(), capacity);
+        ASSERT_TRUE(m_server->Open());
+        m_engine.AttachServer(m_server.get());
+        m_server->Start(m_engine.AsHandler());
+        m_objects = std::make_unique<StandInObjects>(UniqueGame());
+        ASSERT_TRUE(m_objects->IsOpen());
+    }
+    void TearDown() override
+    {
+        m_objects.reset();
+        if (m_server)
+            m_server->Close();
+        m_engine.AttachServer(nullptr);
+    }
+
+    Engine m_engine;
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<StandInObjects> m_objects;
+};
+
+// --- the fault switches ------------------------------------------------------
+
+enum class Fault
+{
+    Delay,
+    Hold,
+    Magic,
+    ClaimedCapacity,
+    Capacity,
+    NoNul,
+    Exit
+};
+
+struct Switch
+{
+    const char* name;
+    Fault fault;
+    std::vector<std::string> option; // on the command line
+    const char* scenario;            // the scenario's "transport" entries
+    const char* control;             // the "zvsim fault" form; null when there is none
+};
+
+void PrintTo(const Switch& s, std::ostream* os)
+{
+    *os << s.name;
 }
 
-TEST(ChildProcess, ExitOnCommandAfterAnsweredRequests)
+constexpr int kDelayMs = 300;
+constexpr std::uint32_t kClaimed = 5000;
+constexpr std::uint32_t kCapacity = 4096;
+
+const std::vector<Switch> kSwitches = {
+    {"reply_delay",
+     Fault::Delay,
+     {"--reply-delay", "300"},
+     R"("replyDelayMs": 300)",
+     "zvsim fault \"delay\" 300"},
+    {"hold_mutex",
+     Fault::Hold,
+     {"--hold-mutex", "600000"},
+     R"("holdMutexAtStartMs": 600000)",
+     "zvsim fault \"hold\" 600000"},
+    {"wrong_magic",
+     Fault::Magic,
+     {"--wrong-magic"},
+     R"("wrongMagic": true)",
+     "zvsim fault \"magic\" 1"},
+    {"claimed_capacity",
+     Fault::ClaimedCapacity,
+     {"--claim-capacity", "5000"},
+     R"("claimedCapacity": 5000)",
+     "zvsim fault \"capacity\" 5000"},
+    {"capacity", Fault::Capacity, {"--capacity", "4096"}, R"("capacity": 4096)", nullptr},
+    {"reply_without_nul",
+     Fault::NoNul,
+     {"--no-nul"},
+     R"("replyWithoutNul": true)",
+     "zvsim fault \"nonul\" 1"},
+    {"exit_while_waiting",
+     Fault::Exit,
+     {"--exit-while-waiting"},
+     R"("exitWhileWaiting": true)",
+     "zvsim fault \"exit\" 1"},
+};
+
+// Looks at the objects for the fault's effect. child: the stand-in's process, if it is one.
+void ExpectInEffect(Fault fault, StandInObjects& objects, Child* child)
+{
+    switch (fault)
+    {
+    case Fault::Delay:
+    {
+        StandInObjects::Exchange x = objects.Send("outv 1");
+        EXPECT_EQ(x.reply, "1");
+        EXPECT_GE(x.took, std::chrono::milliseconds(kDelayMs));
+        return;
+    }
+    case Fault::Hold:
+        // Held past the whole time a client waits for it.
+        EXPECT_TRUE(objects.MutexBusy(500));
+        return;
+    case Fault::Magic:
+        EXPECT_FALSE(objects.HasMagic());
+        return;
+    case Fault::ClaimedCapacity:
+        EXPECT_EQ(objects.Field(zv::block::kCapacityOffset), kClaimed);
+        EXPECT_NE(objects.AreaSize(), kClaimed);
+        return;
+    case Fault::Capacity:
+        EXPECT_EQ(objects.Field(zv::block::kCapacityOffset), kCapacity);
+        EXPECT_GE(objects.AreaSize(), kCapacity);
+        return;
+    case Fault::NoNul:
+    {
+        StandInObjects::Exchange x = objects.Send("outv 12");
+        ASSERT_TRUE(x.answered);
+        EXPECT_EQ(x.area.find('\0'), std::string::npos);
+        EXPECT_EQ(x.area.substr(0, 4), "1212");
+        return;
+    }
+    case Fault::Exit:
+    {
+        StandInObjects::Exchange x = objects.Send("outv 1");
+        EXPECT_FALSE(x.answered);
+        EXPECT_TRUE(x.engineEnded);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->WaitExit(), 3);
+        RemoveLeftovers();
+        return;
+    }
+    }
+}
+
+class StartSwitch : public ::testing::TestWithParam<Switch>
+{
+};
+
+TEST_P(StartSwitch, CommandLineOption)
 {
     Child child;
-    ASSERT_TRUE(child.Start({"--game", UniqueGame()}));
+    ASSERT_TRUE(child.Start(GetParam().option)) << child.Errors();
+    StandInObjects objects(UniqueGame());
+    ASSERT_TRUE(objects.IsOpen());
+    ExpectInEffect(GetParam().fault, objects, &child);
+}
+
+TEST_P(StartSwitch, ScenarioEntry)
+{
+    zvtest::TempDir dir;
+    const auto scenario =
+        dir.Write("world.json", std::string(R"({"transport": {)") + GetParam().scenario + "}}");
+    Child child;
+    ASSERT_TRUE(child.Start({"--scenario", scenario.string()})) << child.Errors();
+    StandInObjects objects(UniqueGame());
+    ASSERT_TRUE(objects.IsOpen());
+    ExpectInEffect(GetParam().fault, objects, &child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, StartSwitch, ::testing::ValuesIn(kSwitches), estest::ByName());
+
+std::vector<Switch> ControlSwitches()
+{
+    std::vector<Switch> in;
+    for (const Switch& s : kSwitches)
+        if (s.control && s.fault != Fault::Exit) // an exit would end the test's own process
+            in.push_back(s);
+    return in;
+}
+
+class ControlSwitch : public InProcess, public ::testing::WithParamInterface<Switch>
+{
+};
+
+TEST_P(ControlSwitch, TakesEffectAfterItsReply)
+{
+    Serve();
+    StandInObjects::Exchange x = m_objects->Send(std::string(GetParam().control) + " outv 7");
+    EXPECT_TRUE(x.answered);
+    EXPECT_EQ(x.reply.substr(0, 1), "7");
+    // The holder takes the mutex once this client has let go of it.
+    if (GetParam().fault == Fault::Hold)
+    {
+        ASSERT_TRUE(m_server->WaitMutexHeld(10000));
+    }
+    ExpectInEffect(GetParam().fault, *m_objects, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ControlSwitch, ::testing::ValuesIn(ControlSwitches()),
+                         estest::ByName());
+
+TEST(ControlSwitches, ExitOnCommandEndsTheProcessAtTheNextRequest)
+{
+    Child child;
+    ASSERT_TRUE(child.Start({}));
+    StandInObjects objects(UniqueGame());
+    ASSERT_TRUE(objects.IsOpen());
+    EXPECT_TRUE(objects.Send("zvsim fault \"exit\" 1").answered);
+    ExpectInEffect(Fault::Exit, objects, &child);
+}
+
+TEST_F(InProcess, UnknownFaultAndSecondHoldAreErrorReplies)
+{
+    Serve();
+    StandInObjects::Exchange x = m_objects->Send("zvsim fault \"bogus\" 1");
+    EXPECT_TRUE(x.error);
+    EXPECT_EQ(x.reply.rfind("unknown fault \"bogus\"", 0), 0u) << x.reply;
+    // The first hold waits for this client's mutex, so the second finds it under way.
+    x = m_objects->Send("zvsim fault \"hold\" 600000 zvsim fault \"hold\" 10");
+    EXPECT_TRUE(x.error);
+    EXPECT_EQ(x.reply.rfind("the mutex is already being held", 0), 0u) << x.reply;
+    EXPECT_TRUE(m_server->WaitMutexHeld(10000));
+}
+
+// --- the mutex holder ----------------------------------------------------------
+
+TEST(HeldMutex, HeldWhenHoldMutexForReturnsAndForAtLeastTheTimeAsked)
+{
+    Server server(UniqueGame(), 64);
+    ASSERT_TRUE(server.Open());
+    StandInObjects objects(UniqueGame());
+    const Clock::time_point before = Clock::now();
+    ASSERT_TRUE(server.HoldMutexFor(600));
+    EXPECT_TRUE(objects.MutexBusy());
+    // Given back afterwards; the wait only guards a broken holder.
+    EXPECT_FALSE(objects.MutexBusy(10000));
+    EXPECT_GE(Clock::now() - before, 600ms);
+}
+
+TEST(HeldMutex, HoldSoonWaitsForTheClientToLetGo)
+{
+    Server server(UniqueGame(), 64);
+    ASSERT_TRUE(server.Open());
+    zv::ipc::Object* mutex = zv::ipc::OpenNamedMutex(UniqueGame() + "_mutex");
+    ASSERT_EQ(zv::ipc::WaitMutex(mutex, 0), zv::ipc::MutexWait::Acquired);
+    ASSERT_TRUE(server.HoldMutexSoon(600000));
+    EXPECT_FALSE(server.WaitMutexHeld(0)) << "the client still has it";
+    EXPECT_FALSE(server.HoldMutexSoon(10)) << "one hold at a time";
+    zv::ipc::ReleaseMutex(mutex);
+    EXPECT_TRUE(server.WaitMutexHeld(10000));
+    StandInObjects objects(UniqueGame());
+    EXPECT_TRUE(objects.MutexBusy());
+    // Closing ends a long hold early.
+    server.Close();
+    zv::ipc::Close(mutex);
+}
+
+// --- what the stand-in writes into the block ---------------------------------------
+
+TEST_F(InProcess, ErrorFlagAndMultiLineErrorText)
+{
+    Serve();
+    StandInObjects::Exchange x = m_objects->Send("outv 1 frob");
+    EXPECT_TRUE(x.error);
+    EXPECT_EQ(x.reply, "Unknown command \"frob\" at word 3\noutv 1 {@}frob");
+    // The flag is cleared again by the next ordinary reply.
+    x = m_objects->Send("outs gnam");
+    EXPECT_FALSE(x.error);
+    EXPECT_EQ(x.reply, UniqueGame());
+}
+
+TEST_F(InProcess, ReplyLongerThanTheAreaIsCutAndStillEndsInANul)
+{
+    Serve(32);
+    StandInObjects::Exchange x = m_objects->Send("reps 40 outs \"y\" repe");
+    ASSERT_TRUE(x.answered);
+    EXPECT_EQ(x.reply, std::string(31, 'y'));
+    EXPECT_EQ(m_objects->Field(zv::block::kLengthOffset), 32u);
+}
+
+TEST_F(InProcess, MonikerFromTheDroneReportGoesBackAsTheSameBytes)
+{
+    estest::Load(m_engine, R"({"world": "Ship", "creatures": [
+        {"moniker": "m\u00e9-\u20ac", "name": "\u00c6rin", "age": 10, "chemicals": {"185": 1, "215": 0.5}}]})");
+    Serve();
     CaosConnection conn(UniqueGame());
+    wxString report;
+    ASSERT_TRUE(conn.Execute(zv::FromBytes(estest::kDroneQuery), report));
+    wxArrayString fields = wxSplit(report, ';', '\0');
+    ASSERT_GE(fields.size(), 5u);
+    wxString moniker = fields[4];
+    EXPECT_EQ(zv::ToBytes(moniker), "m\xE9-\x80");
+    EXPECT_EQ(zv::ToBytes(fields[0]), "\xC6rin");
     wxString reply;
-    ASSERT_TRUE(conn.Execute("zvsim fault \"exit\" 1", reply));
-    EXPECT_FALSE(conn.Execute("outv 1", reply));
-    EXPECT_EQ(child.WaitExit(kExitGuardMs), 3);
-    RemoveLeftovers();
+    ASSERT_TRUE(conn.Execute(zv::FromBytes(zv::caos::VirusTest(zv::ToBytes(moniker))), reply));
+    EXPECT_EQ(reply, "1");
+}
+
+// --- the program ---------------------------------------------------------------
+
+TEST(ChildProcess, CommandBudgetOption)
+{
+    Child child;
+    ASSERT_TRUE(child.Start({"--command-budget", "50"}));
+    StandInObjects objects(UniqueGame());
+    StandInObjects::Exchange x = objects.Send("setv va00 0 reps 100 addv va00 1 repe");
+    EXPECT_TRUE(x.error);
+    EXPECT_EQ(x.reply.rfind("Stopped after 50 commands", 0), 0u) << x.reply;
+}
+
+TEST(ChildProcess, BadUsageEndsWithStatusTwo)
+{
+    for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"},
+                                          {"--capacity"},
+                                          {"--reply-delay", "-5"},
+                                          {"--capacity", "8"},
+                                          {"--scenario", "/nonexistent/world.json"}})
+    {
+        args.insert(args.begin(), ENGINE_SIM_PATH);
+        zvtest::RunResult r = zvtest::Run(args);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_FALSE(r.errors.empty()) << args[1];
+    }
 }
 
 TEST(ChildProcess, SecondProgramUnderTheSameNameIsRefused)
 {
     Child first;
-    ASSERT_TRUE(first.Start({"--game", UniqueGame()}));
+    ASSERT_TRUE(first.Start({})) << first.Errors();
     zvtest::RunResult second = zvtest::Run({ENGINE_SIM_PATH, "--game", UniqueGame()});
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.output, "") << "the refused engine must not say ready";
     EXPECT_NE(second.errors.find("another engine is already running as \"" + UniqueGame() + "\""),
               std::string::npos)
         << second.errors;
-    CaosConnection conn(UniqueGame());
-    wxString reply;
-    EXPECT_TRUE(conn.Execute("outv 2", reply));
-    EXPECT_EQ(reply, "2");
+    // The first one still has every request.
+    StandInObjects objects(UniqueGame());
+    EXPECT_EQ(objects.Send("outv 2").reply, "2");
 }
 
 // How the program is asked to stop: "zvsim quit" everywhere, SIGTERM where
@@ -324,17 +523,15 @@ TEST_P(StoppedChild, DemoWorldServedAndLoggedThenObjectsGo)
         GTEST_SKIP() << "Windows has no SIGTERM";
 #endif
     Child child;
-    ASSERT_TRUE(child.Start({"--game", UniqueGame(), "--scenario", DEMO_WORLD_PATH, "--fixed-clock",
-                             "--capacity", "4096"}));
+    ASSERT_TRUE(child.Start({"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--capacity", "4096"}));
     CaosConnection conn(UniqueGame());
     wxString reply;
     ASSERT_TRUE(conn.Execute("outs wnam", reply));
     EXPECT_EQ(reply, "Zorvani Demo Ship");
     ASSERT_TRUE(conn.Execute(zv::FromBytes(estest::kDroneQuery), reply));
-    EXPECT_TRUE(reply.StartsWith("Seven of Nine;144000;72000;3:4;001-zorv-"));
-    EXPECT_TRUE(reply.EndsWith("Zorvani Demo Ship;3;2;"));
+    EXPECT_TRUE(reply.StartsWith("Idrel Vantor;144000;72000;3:4;001-zorv-")) << reply;
+    EXPECT_TRUE(reply.EndsWith("Zorvani Demo Ship;3;2;")) << reply;
     ASSERT_TRUE(conn.Execute("bogus", reply));
-
     if (GetParam() == Stop::QuitCommand)
     {
         // The quit request itself is answered before the program goes.
@@ -343,22 +540,26 @@ TEST_P(StoppedChild, DemoWorldServedAndLoggedThenObjectsGo)
         EXPECT_EQ(reply, "");
     }
     conn.Disconnect();
+
     if (GetParam() == Stop::Sigterm)
         child.Terminate();
-    EXPECT_EQ(child.WaitExit(kExitGuardMs), 0);
+    EXPECT_EQ(child.WaitExit(), 0);
     EXPECT_FALSE(conn.Connect());
 
     const std::string text = child.Log();
-    EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos) << text;
+    EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos)
+        << text;
     EXPECT_NE(text.find("reply ok: \"Zorvani Demo Ship\""), std::string::npos);
-    EXPECT_NE(text.find("reply ERROR: \"Unknown command \\\"bogus\\\" at word 1\""), std::string::npos);
+    EXPECT_NE(text.find("reply ERROR: \"Unknown command \\\"bogus\\\" at word 1\\n{@}bogus\""),
+              std::string::npos);
     EXPECT_NE(text.find("engine-sim stopped"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedChild, ::testing::Values(Stop::QuitCommand, Stop::Sigterm),
-                         [](const auto& info) { return info.param == Stop::QuitCommand ? "quit" : "sigterm"; });
+                         [](const auto& info)
+                         { return std::string(info.param == Stop::QuitCommand ? "quit" : "sigterm"); });
 
-TEST(InProcessQuit, WithoutAProgramTheCommandIsAnError)
+TEST(Quit, WithoutAProgramTheCommandIsAnError)
 {
     Engine engine;
     enginesim::Reply r = engine.Execute(std::string("zvsim quit"));
@@ -368,6 +569,37 @@ TEST(InProcessQuit, WithoutAProgramTheCommandIsAnError)
     r = engine.Execute(std::string("zvsim quit"));
     EXPECT_FALSE(r.error) << r.text;
     EXPECT_TRUE(asked);
+}
+
+// --- one engine per name, and the namespace ---------------------------------------
+
+TEST_F(InProcess, SecondEngineUnderTheSameNameIsRefused)
+{
+    Serve();
+    Server second(UniqueGame(), 4096);
+    EXPECT_FALSE(second.Open());
+    EXPECT_TRUE(second.NameTaken());
+    EXPECT_EQ(m_objects->Send("outv 5").reply, "5");
+    // Once the first is gone the name is free again.
+    m_objects.reset();
+    m_server->Close();
+    EXPECT_TRUE(second.Open());
+    EXPECT_FALSE(second.NameTaken());
+}
+
+TEST(Namespace, KeepsEnginesApart)
+{
+    zvtest::ScopedEnvironment ns("ZORVANI_IPC_NAMESPACE", "zvns-a-");
+    Server server(UniqueGame(), 4096);
+    ASSERT_TRUE(server.Open());
+    {
+        zvtest::ScopedEnvironment other("ZORVANI_IPC_NAMESPACE", "zvns-b-");
+        EXPECT_FALSE(StandInObjects(UniqueGame()).IsOpen());
+        // The same name in another namespace is free.
+        Server elsewhere(UniqueGame(), 4096);
+        EXPECT_TRUE(elsewhere.Open());
+    }
+    EXPECT_TRUE(StandInObjects(UniqueGame()).IsOpen());
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 // The transport (Server) is a thin shell around it; tests use it in-process.
 #pragma once
 
+#include "enginesim/protocol.h"
 #include "enginesim/scenario.h"
-#include "enginesim/server.h"
 #include "enginesim/world.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,17 +15,23 @@
 namespace enginesim
 {
 
+class Server;
+
+// The game's name: what gnam answers and, by default, the shared objects' prefix.
+inline constexpr char kDefaultGameName[] = "Docking Station";
+
 class Engine
 {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     // Runs one request: the script form installs a script ("OK"), the command form
-    // runs CAOS (its output). Any error becomes an error reply; the world keeps
-    // what ran before it. Safe to call from any thread.
+    // runs CAOS (its output). Any error becomes an error reply: the message, a line
+    // break and the text around the fault with "{@}" where it is. The world keeps
+    // what ran before a run-time error. Safe to call from any thread.
     Reply Execute(const Request& request);
     // Runs a text in the command form.
     Reply Execute(const std::string& caos);
@@ -35,17 +42,20 @@ public:
     // The transport settings of the scenario loaded last.
     ScenarioSettings LastSettings();
 
-    // Faults asked for by control commands go to this server (may be null).
+    // Faults asked for by control commands go to this server (may be null); gnam
+    // answers its game name.
     void AttachServer(Server* server);
     // "zvsim quit" calls this (from the serving thread, before its reply goes
     // out); without one the command answers with an error.
     void SetQuitHandler(std::function<void()> onQuit);
     // A handler for Server::Start / ServeOne that runs requests here.
     Handler AsHandler();
+    // Ends a text that runs without a command budget, and every later one, with an
+    // error reply, so that a server can stop. For shutting down only.
+    void Abort();
 
     // Runs f on the world under the engine's lock, for in-process control.
-    template <typename F>
-    auto WithWorld(F&& f)
+    template <typename F> auto WithWorld(F&& f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return f(m_world);
@@ -54,7 +64,7 @@ public:
     // The commands the interpreter knows, as a Markdown table.
     static std::string CommandTableMarkdown();
 
-private:
+  private:
     class ControlImpl;
     friend class ControlImpl;
     bool LoadLocked(const std::string& json, std::string& error);
@@ -64,6 +74,8 @@ private:
     ScenarioSettings m_settings;
     Server* m_server = nullptr;
     std::function<void()> m_onQuit;
+    std::string m_gameName = kDefaultGameName;
+    std::atomic<bool> m_abort{false};
     std::unique_ptr<ControlImpl> m_control;
 };
 

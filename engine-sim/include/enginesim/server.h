@@ -1,14 +1,17 @@
 // The engine side of the shared-memory CAOS interface: creates the four named
 // objects, takes one request at a time and answers through a handler.
-// The handler is the interpreter in the stand-in and a canned answerer in
-// tests of the transport alone.
 #pragma once
 
+#include "enginesim/faults.h"
+#include "enginesim/protocol.h"
 #include "platform/shared_block.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,7 +23,7 @@ struct Object;
 namespace enginesim
 {
 
-// The shared block's header fields, named as the stand-in uses them.
+// The block's header fields, under the names the stand-in's users know.
 constexpr std::size_t kMagicOffset = zv::block::kMagicOffset;
 constexpr std::size_t kPidOffset = zv::block::kPidOffset;
 constexpr std::size_t kErrorOffset = zv::block::kResultOffset;
@@ -28,34 +31,9 @@ constexpr std::size_t kLengthOffset = zv::block::kLengthOffset;
 constexpr std::size_t kCapacityOffset = zv::block::kCapacityOffset;
 constexpr std::size_t kHeaderSize = zv::block::kHeaderSize;
 
-struct Request
-{
-    bool scriptForm = false; // no "execute\n" prefix: a script installation
-    std::string text;        // the CAOS text, without prefix and NUL
-    std::uint32_t length = 0; // the length field as the client wrote it
-};
-
-struct Reply
-{
-    std::string text;
-    bool error = false; // written to the flag at offset 8
-};
-
-using Handler = std::function<Reply(const Request&)>;
-
-// Misbehaviour on demand, for the client's failure paths.
-struct Faults
-{
-    int replyDelayMs = 0;          // wait this long before answering
-    bool wrongMagic = false;       // the block starts with something else than "c2e@"
-    std::uint32_t claimedCapacity = 0; // if set, offset 16 claims this instead of the real size
-    bool replyWithoutNul = false;  // fill the whole data area, no NUL anywhere
-    bool exitWhileWaiting = false; // end the process when a request arrives, unanswered
-};
-
 class Server
 {
-public:
+  public:
     // capacity: the data area's real size in bytes.
     Server(std::string gameName, std::uint32_t capacity, Faults faults = {});
     ~Server();
@@ -66,7 +44,7 @@ public:
     bool Open();
     // After a failed Open: another engine owns objects of this game name.
     bool NameTaken() const { return m_nameTaken; }
-    // Removes the objects (a running serve thread is stopped first).
+    // Removes the objects (a running serve thread and a mutex holder are stopped first).
     void Close();
     bool IsOpen() const { return m_view != nullptr; }
 
@@ -78,11 +56,17 @@ public:
     void Start(Handler handler);
     void Stop();
 
-    // Takes the engine's mutex for ms milliseconds, as a busy client would (own thread).
-    void HoldMutexFor(int ms);
-    // Like HoldMutexFor, but returns at once: the mutex is taken as soon as it is free
-    // (for a request handler, whose client still holds it).
-    void HoldMutexSoon(int ms);
+    // Takes the engine's mutex for ms milliseconds from its own thread, as a busy
+    // client would, and returns once it holds it. False when it could not be taken.
+    bool HoldMutexFor(int ms);
+    // Like HoldMutexFor, but returns at once: the mutex is taken as soon as it is
+    // free (for a request handler, whose client still holds it). False when a hold
+    // is already under way.
+    bool HoldMutexSoon(int ms);
+    // Waits until the hold started last has the mutex. False when it could not take
+    // it, or after timeoutMs, which only guards a broken test.
+    bool WaitMutexHeld(int timeoutMs);
+
     // Writes magic and capacity again after faults() changed.
     void RewriteHeader();
 
@@ -98,23 +82,45 @@ public:
     // Called with each request and reply, for the log.
     std::function<void(const Request&, const Reply&)> onExchange;
 
-private:
+  private:
+    struct Closer
+    {
+        void operator()(zv::ipc::Object* object) const;
+    };
+    using ObjectPtr = std::unique_ptr<zv::ipc::Object, Closer>;
+
+    enum class Hold
+    {
+        None,
+        Waiting, // the holder waits for the mutex
+        Holding,
+        Failed, // the holder could not take it
+        Over
+    };
+
     void WriteHeader();
     void WriteReply(const Reply& reply);
+    bool StartHolder(int ms);
+    void StopHolder();
 
     std::string m_gameName;
     std::uint32_t m_capacity;
     Faults m_faults;
-    zv::ipc::Object* m_mutex = nullptr;
-    zv::ipc::Object* m_request = nullptr;
-    zv::ipc::Object* m_result = nullptr;
-    zv::ipc::Object* m_mapping = nullptr;
+    ObjectPtr m_mutex;
+    ObjectPtr m_request;
+    ObjectPtr m_result;
+    ObjectPtr m_mapping;
     void* m_view = nullptr;
     std::size_t m_viewSize = 0;
     bool m_nameTaken = false;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+
     std::thread m_holder;
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    Hold m_hold = Hold::None;
+    bool m_holdStop = false;
 };
 
 // Reads a little-endian 32-bit field of the block.

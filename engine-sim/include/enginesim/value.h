@@ -25,10 +25,33 @@ struct Value
     std::string s;
     AgentId agent = 0;
 
-    static Value Int(std::int32_t v) { Value r; r.i = v; return r; }
-    static Value Flt(float v) { Value r; r.kind = Kind::Float; r.f = v; return r; }
-    static Value Str(std::string v) { Value r; r.kind = Kind::String; r.s = std::move(v); return r; }
-    static Value Agt(AgentId v) { Value r; r.kind = Kind::Agent; r.agent = v; return r; }
+    static Value Int(std::int32_t v)
+    {
+        Value r;
+        r.i = v;
+        return r;
+    }
+    static Value Flt(float v)
+    {
+        Value r;
+        r.kind = Kind::Float;
+        r.f = v;
+        return r;
+    }
+    static Value Str(std::string v)
+    {
+        Value r;
+        r.kind = Kind::String;
+        r.s = std::move(v);
+        return r;
+    }
+    static Value Agt(AgentId v)
+    {
+        Value r;
+        r.kind = Kind::Agent;
+        r.agent = v;
+        return r;
+    }
 
     bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Float; }
     float AsFloat() const { return kind == Kind::Float ? f : static_cast<float>(i); }
@@ -36,7 +59,7 @@ struct Value
     std::int32_t AsInt() const { return kind == Kind::Integer ? i : static_cast<std::int32_t>(f); }
 };
 
-// The name of a kind for error texts ("an integer", "a string", ...).
+// The name of a kind ("integer", "string", ...).
 const char* KindName(Value::Kind kind);
 
 } // namespace enginesim
