@@ -1,13 +1,14 @@
 // Installing the add-on's files into a fresh game folder, against cp of the same
 // files in the same run; and how the scan and the update grow with the file count.
-// The files live in a temporary folder ($TMPDIR or /tmp), never in the tree.
+// The files live in a fresh temporary folder ($TMPDIR or /tmp), never in the tree.
 #include "install/file_installer.h"
 #include "install/game_paths.h"
 #include "support/child_process.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -21,39 +22,24 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char* const kGameFolders[] = {"Backgrounds", "Body Data", "Catalogue", "Genetics",
+const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
                                     "Images",      "Overlay Data", "My Agents", "Sounds"};
-const char* const kKinds[] = {".c16", ".s16", ".wav", ".catalogue", ".gen", ".agents", ".blk", ".att"};
+const char* const kKinds[] = {".c16", ".s16",    ".wav", ".catalogue",
+                              ".gen", ".agents", ".blk", ".att"};
 
 // Log lines are built as in the client but go nowhere.
 class DropLog : public wxLog
 {
-protected:
+  protected:
     void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
 };
 
-class NoPrompts : public Prompts
-{
-public:
-    int Message(wxWindow*, const wxString&, const wxString&, long) override { return wxID_OK; }
-    bool ChooseFolder(wxWindow*, const wxString&, wxString&) override { return false; }
-};
-
-fs::path Base()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return fs::path(tmp && *tmp ? tmp : "/tmp");
-}
-
+// A client folder with its source folder, removed with the workspace.
 struct Workspace
 {
-    fs::path root;
-    explicit Workspace(const std::string& name) : root(Base() / name)
-    {
-        fs::remove_all(root);
-        fs::create_directories(root / "client" / "files");
-    }
-    ~Workspace() { fs::remove_all(root); }
+    zvtest::TempDir dir;
+    fs::path root = dir.path();
+    Workspace() { fs::create_directories(root / "client" / "files"); }
 };
 
 void WriteFile(const fs::path& path, std::size_t size, std::mt19937& random)
@@ -61,7 +47,8 @@ void WriteFile(const fs::path& path, std::size_t size, std::mt19937& random)
     std::string bytes(size, '\0');
     for (char& c : bytes)
         c = static_cast<char>(random());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // count small files of 1 to 8 KB and big files of 20 MB.
@@ -69,7 +56,8 @@ void FillSource(const fs::path& files, int count, int big)
 {
     std::mt19937 random(42);
     for (int i = 0; i < count; ++i)
-        WriteFile(files / ("file" + std::to_string(i) + kKinds[i % 8]), 1024 + random() % 7168, random);
+        WriteFile(files / ("file" + std::to_string(i) + kKinds[i % 8]), 1024 + random() % 7168,
+                  random);
     for (int i = 0; i < big; ++i)
         WriteFile(files / ("big" + std::to_string(i) + ".wav"), 20u << 20, random);
 }
@@ -83,7 +71,7 @@ void FreshGame(const fs::path& game)
 
 Workspace& BigSource()
 {
-    static Workspace ws("zorvani-bench-install");
+    static Workspace ws;
     static bool filled = (FillSource(ws.root / "client" / "files", 2000, 5), true);
     (void)filled;
     return ws;
@@ -95,7 +83,7 @@ void BM_InstallFresh(benchmark::State& state)
     Workspace& ws = BigSource();
     g_programDir = wxString(ws.root / "client");
     g_gameDir = wxString(ws.root / "game");
-    NoPrompts prompts;
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -112,7 +100,12 @@ void BM_InstallFresh(benchmark::State& state)
             state.SkipWithError("installation failed");
     }
 }
-BENCHMARK(BM_InstallFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_InstallFresh)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_CpFresh(benchmark::State& state)
 {
@@ -136,12 +129,12 @@ BENCHMARK(BM_CpFresh)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime
 struct Installed
 {
     Workspace ws;
-    explicit Installed(int n) : ws("zorvani-bench-scan-" + std::to_string(n))
+    explicit Installed(int n)
     {
         FillSource(ws.root / "client" / "files", n, 0);
         FreshGame(ws.root / "game");
         Use();
-        NoPrompts prompts;
+        zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
         FileInstaller installer(prompts);
         installer.Scan();
         wxArrayString failed;
@@ -158,7 +151,7 @@ void BM_Scan(benchmark::State& state)
 {
     Installed installed(static_cast<int>(state.range(0)));
     installed.Use();
-    NoPrompts prompts;
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
     for (auto _ : state)
     {
         FileInstaller installer(prompts);
@@ -176,7 +169,7 @@ void BM_UpdateOneChanged(benchmark::State& state)
     Installed installed(n);
     installed.Use();
     fs::path changed = installed.ws.root / "client" / "files" / "file0.c16";
-    NoPrompts prompts;
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -4,65 +4,44 @@
 // for the result or the process's end).
 #include "game/caos_connection.h"
 #include "platform/engine_ipc.h"
+#include "support/child_process.h"
+#include "support/ipc_namespace.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 
 const char kGame[] = "Bench Engine";
 
-std::string Namespace()
+// Starts a program and returns once it has printed its "ready" line.
+bool StartReady(zvtest::ChildProcess& child, const std::vector<std::string>& args)
 {
-    return "zvbench" + std::to_string(getpid()) + "-";
-}
-
-// Starts engine-sim and returns once it has printed its first line ("ready").
-pid_t StartEngine()
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(ENGINE_SIM_PATH, ENGINE_SIM_PATH, "--game", kGame, "--log", "/dev/null",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-    {
-    }
-    close(out[0]);
-    return child;
-}
-
-void StopProcess(pid_t child)
-{
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    zvtest::ChildOptions options;
+    options.args = args;
+    options.keepInputOpen = true;
+    return child.Start(options) && child.WaitForLine("ready");
 }
 
 void BM_ExecuteRoundTrip(benchmark::State& state)
 {
-    pid_t engine = StartEngine();
+    // The stand-in logs every exchange: to a file, not into memory.
+    zvtest::TempDir dir;
+    zvtest::ChildProcess engine;
+    if (!StartReady(engine, {ENGINE_SIM_PATH, "--game", kGame, "--log",
+                             (dir.path() / "engine.log").string()}))
+    {
+        state.SkipWithError("the engine stand-in did not start");
+        return;
+    }
     CaosConnection connection(kGame);
     wxString reply;
     if (!connection.Execute("outv 1", reply) || reply != "1")
     {
         state.SkipWithError("the engine stand-in did not answer");
-        StopProcess(engine);
         return;
     }
     for (auto _ : state)
@@ -70,56 +49,41 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
         connection.Execute("outv 1", reply);
         benchmark::DoNotOptimize(reply);
     }
-    StopProcess(engine);
+    connection.Disconnect();
+    engine.Terminate();
+    engine.Wait();
 }
 
 void BM_BarePingPong(benchmark::State& state)
 {
+    namespace ipc = zv::ipc;
     const std::string name = std::string(kGame) + " floor";
-    pid_t child = fork();
-    if (child == 0)
+    zvtest::ChildProcess peer;
+    if (!StartReady(peer, {ZVTEST_IPC_PEER, "ping-pong", name}))
     {
-        zv::ipc::Object* mutex = zv::ipc::CreateNamedMutex(name + "_mutex");
-        zv::ipc::Object* request = zv::ipc::CreateNamedEvent(name + "_request", false);
-        zv::ipc::Object* result = zv::ipc::CreateNamedEvent(name + "_result", true);
-        if (!mutex || !request || !result)
-            _exit(1);
-        // Stopped by SIGTERM: leave no objects behind.
-        static volatile std::sig_atomic_t stop = 0;
-        std::signal(SIGTERM, [](int) { stop = 1; });
-        while (!stop)
-            if (zv::ipc::WaitEvent(request, 100))
-                zv::ipc::SetEvent(result);
-        zv::ipc::Close(result);
-        zv::ipc::Close(request);
-        zv::ipc::Close(mutex);
-        _exit(0);
+        state.SkipWithError("the ping-pong peer did not start");
+        return;
     }
-    zv::ipc::Object* mutex = nullptr;
-    while (!(mutex = zv::ipc::OpenNamedMutex(name + "_mutex")))
-        usleep(1000);
-    zv::ipc::Object* request = nullptr;
-    zv::ipc::Object* result = nullptr;
-    while (!(request = zv::ipc::OpenNamedEvent(name + "_request")) ||
-           !(result = zv::ipc::OpenNamedEvent(name + "_result")))
+    ipc::ObjectPtr mutex = ipc::OpenNamedMutex(name + "_mutex");
+    ipc::ObjectPtr request = ipc::OpenNamedEvent(name + "_request");
+    ipc::ObjectPtr result = ipc::OpenNamedEvent(name + "_result");
+    ipc::ObjectPtr process = ipc::OpenProcess(static_cast<std::uint32_t>(peer.Id()));
+    if (!mutex || !request || !result || !process)
     {
-        zv::ipc::Close(request);
-        usleep(1000);
+        state.SkipWithError("the ping-pong peer's objects are missing");
+        return;
     }
-    zv::ipc::Object* process = zv::ipc::OpenProcess(static_cast<std::uint32_t>(child));
     for (auto _ : state)
     {
-        zv::ipc::WaitMutex(mutex, 500);
-        zv::ipc::ResetEvent(result);
-        zv::ipc::SetEvent(request);
-        zv::ipc::WaitEventOrProcessEnd(result, process);
-        zv::ipc::ReleaseMutex(mutex);
+        ipc::WaitMutex(mutex.get(), 500);
+        ipc::ResetEvent(result.get());
+        ipc::SetEvent(request.get());
+        ipc::WaitEventOrProcessEnd(result.get(), process.get());
+        ipc::ReleaseMutex(mutex.get());
     }
-    zv::ipc::Close(process);
-    zv::ipc::Close(result);
-    zv::ipc::Close(request);
-    zv::ipc::Close(mutex);
-    StopProcess(child);
+    // The peer ends when its input closes and removes its objects.
+    peer.CloseInput();
+    peer.Wait();
 }
 
 BENCHMARK(BM_BarePingPong)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
@@ -129,7 +93,7 @@ BENCHMARK(BM_ExecuteRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true)->UseR
 
 int main(int argc, char** argv)
 {
-    setenv("ZORVANI_IPC_NAMESPACE", Namespace().c_str(), 1);
+    zvtest::UseOwnIpcNamespace();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#define FUZZ_CHECK(cond)                                                   \
-    do                                                                     \
-    {                                                                      \
-        if (!(cond))                                                       \
-        {                                                                  \
-            std::fprintf(stderr, "broken promise: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                  \
-        }                                                                  \
+#define FUZZ_CHECK(cond)                                                                           \
+    do                                                                                             \
+    {                                                                                              \
+        if (!(cond))                                                                               \
+        {                                                                                          \
+            std::fprintf(stderr, "broken promise: %s (line %d)\n", #cond, __LINE__);               \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 namespace
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const wxString& request : requests)
     {
         const size_t scrp = request.find("scrp");
-        FUZZ_CHECK(scrp == wxString::npos || (scrp == 0 && request.find("scrp", 1) == wxString::npos));
+        FUZZ_CHECK(scrp == wxString::npos ||
+                   (scrp == 0 && request.find("scrp", 1) == wxString::npos));
         FUZZ_CHECK(request.find("endm") == wxString::npos);
     }
     return 0;

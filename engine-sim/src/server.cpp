@@ -30,11 +30,6 @@ void WriteField(unsigned char* b, std::size_t off, std::uint32_t v)
     zv::WriteLE32(b + off, v);
 }
 
-void Server::Closer::operator()(zv::ipc::Object* object) const
-{
-    zv::ipc::Close(object);
-}
-
 Server::Server(std::string gameName, std::uint32_t capacity, Faults faults)
     : m_gameName(std::move(gameName)), m_capacity(capacity), m_faults(faults)
 {
@@ -55,13 +50,14 @@ bool Server::Open()
     // engine owns stops the start at its first object.
     bool taken = false;
     m_nameTaken = false;
-    m_mutex.reset(zv::ipc::CreateNamedMutex(m_gameName + "_mutex", &taken));
+    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex", &taken);
     if (m_mutex)
-        m_request.reset(zv::ipc::CreateNamedEvent(m_gameName + "_request", false, &taken));
+        m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false, &taken);
     if (m_request)
-        m_result.reset(zv::ipc::CreateNamedEvent(m_gameName + "_result", true, &taken));
+        m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true, &taken);
     if (m_result)
-        m_mapping.reset(zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity, &taken));
+        m_mapping =
+            zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity, &taken);
     if (m_mapping)
         m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     if (!m_view || m_viewSize < kHeaderSize + m_capacity)
@@ -109,8 +105,7 @@ void Server::Close()
 {
     Stop();
     StopHolder();
-    zv::ipc::UnmapView(m_view, m_viewSize);
-    m_view = nullptr;
+    m_view.reset();
     m_viewSize = 0;
     m_mapping.reset();
     m_result.reset();

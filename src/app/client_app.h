@@ -5,6 +5,6 @@
 
 class ClientApp : public wxApp
 {
-public:
+  public:
     bool OnInit() override;
 };

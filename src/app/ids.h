@@ -1,5 +1,6 @@
-// Command identifiers of the main window. 5001 and 5013 are the library's own
-// wxID_CLOSE and wxID_ABOUT.
+// Command identifiers of the main window. Exit and About use the library's own
+// wxID_CLOSE and wxID_ABOUT, whatever their values in the library's version
+// (5001 and 5014 in wxWidgets 3.2); the others are the client's own.
 #pragma once
 
 #include <wx/defs.h>

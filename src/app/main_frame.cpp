@@ -121,7 +121,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_splitter->SetMinimumPaneSize(50);
     m_splitter->SplitHorizontally(m_droneList, m_logPane, 300);
 
-    m_gameLink = new GameLink;
+    m_gameLink = new GameLink(AppPrompts());
     m_installer = new FileInstaller(AppPrompts());
 
     LocateGame();

@@ -1,6 +1,4 @@
 #include "app/main_frame.h"
 
 // Hook: the start-up install check arrives with the installer's dialogs.
-void MainFrame::StartupFileCheck()
-{
-}
+void MainFrame::StartupFileCheck() {}

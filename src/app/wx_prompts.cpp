@@ -5,8 +5,16 @@
 
 int WxPrompts::Message(wxWindow* parent, const wxString& caption, const wxString& text, long style)
 {
+    // Without an icon flag wxWidgets picks one (information, or a question mark
+    // for Yes/No); a box given without an icon must have none.
+    if ((style & wxICON_MASK) == 0)
+        style |= wxICON_NONE;
     wxMessageDialog box(parent, text, caption, style);
-    return box.ShowModal();
+    const int answer = box.ShowModal();
+    // wxGTK answers Esc and the close button with wxID_CANCEL even where there is
+    // no Cancel button; a box with only OK can only be acknowledged, as on Windows.
+    const bool onlyOk = (style & (wxCANCEL | wxYES_NO)) == 0;
+    return onlyOk ? wxID_OK : answer;
 }
 
 bool WxPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)

@@ -1,11 +1,11 @@
-// Real modal dialogs for the installer's questions.
+// Real modal dialogs for the questions of the plain layers.
 #pragma once
 
-#include "install/prompts.h"
+#include "prompts/prompts.h"
 
 class WxPrompts : public Prompts
 {
-public:
+  public:
     int Message(wxWindow* parent, const wxString& caption, const wxString& text,
                 long style) override;
     bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) override;

@@ -18,9 +18,7 @@ constexpr unsigned kMutexTimeoutMs = 500;
 
 } // namespace
 
-CaosConnection::CaosConnection(const wxString& gameName) : m_gameName(gameName)
-{
-}
+CaosConnection::CaosConnection(const wxString& gameName) : m_gameName(gameName) {}
 
 CaosConnection::~CaosConnection()
 {
@@ -45,32 +43,26 @@ bool CaosConnection::Connect()
         Disconnect();
         return false;
     }
-    m_view = static_cast<unsigned char*>(zv::ipc::MapView(m_mapping, &m_viewSize));
+    m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     if (!m_view || m_viewSize < block::kHeaderSize)
     {
         Disconnect();
         return false;
     }
-    m_data = m_view + block::kHeaderSize;
+    m_data = m_view.get() + block::kHeaderSize;
     m_connected = true;
     return true;
 }
 
 void CaosConnection::Disconnect()
 {
-    if (m_view)
-        zv::ipc::UnmapView(m_view, m_viewSize);
-    m_view = nullptr;
     m_data = nullptr;
+    m_view.reset();
     m_viewSize = 0;
-    zv::ipc::Close(m_mapping);
-    m_mapping = nullptr;
-    zv::ipc::Close(m_resultEvent);
-    m_resultEvent = nullptr;
-    zv::ipc::Close(m_requestEvent);
-    m_requestEvent = nullptr;
-    zv::ipc::Close(m_mutex);
-    m_mutex = nullptr;
+    m_mapping.reset();
+    m_resultEvent.reset();
+    m_requestEvent.reset();
+    m_mutex.reset();
     m_connected = false;
 }
 
@@ -83,38 +75,41 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
     const std::string bytes = zv::ToBytes(text);
     // The engine's capacity is believed only as far as the mapping reaches.
     const std::uint64_t mapped = m_viewSize - block::kHeaderSize;
+    unsigned char* const view = m_view.get();
     const std::uint64_t capacity =
-        std::min<std::uint64_t>(zv::ReadLE32(m_view + block::kCapacityOffset), mapped);
-    if (!block::FitsCapacity(bytes.size(), capacity) || !block::HasMagic(m_view))
+        std::min<std::uint64_t>(zv::ReadLE32(view + block::kCapacityOffset), mapped);
+    if (!block::FitsCapacity(bytes.size(), capacity) || !block::HasMagic(view))
     {
         Disconnect();
         return false;
     }
 
-    zv::ipc::MutexWait wait = zv::ipc::WaitMutex(m_mutex, kMutexTimeoutMs);
+    zv::ipc::Object* const mutex = m_mutex.get();
+    zv::ipc::MutexWait wait = zv::ipc::WaitMutex(mutex, kMutexTimeoutMs);
     if (wait != zv::ipc::MutexWait::Acquired)
     {
         // Owning an abandoned mutex still means owning it: give it back so the
         // engine and other clients are not locked out.
         if (wait == zv::ipc::MutexWait::Abandoned)
-            zv::ipc::ReleaseMutex(m_mutex);
+            zv::ipc::ReleaseMutex(mutex);
         Disconnect();
         return false;
     }
 
     const std::string request = block::RequestBytes(bytes);
     std::memcpy(m_data, request.data(), request.size());
-    zv::WriteLE32(m_view + block::kLengthOffset, static_cast<std::uint32_t>(request.size()));
+    zv::WriteLE32(view + block::kLengthOffset, static_cast<std::uint32_t>(request.size()));
 
-    zv::ipc::ResetEvent(m_resultEvent);
-    zv::ipc::SetEvent(m_requestEvent);
+    zv::ipc::ResetEvent(m_resultEvent.get());
+    zv::ipc::SetEvent(m_requestEvent.get());
 
-    zv::ipc::Object* process = zv::ipc::OpenProcess(zv::ReadLE32(m_view + block::kPidOffset));
-    const zv::ipc::ReplyWait outcome = zv::ipc::WaitEventOrProcessEnd(m_resultEvent, process);
-    zv::ipc::Close(process);
+    zv::ipc::ObjectPtr process = zv::ipc::OpenProcess(zv::ReadLE32(view + block::kPidOffset));
+    const zv::ipc::ReplyWait outcome =
+        zv::ipc::WaitEventOrProcessEnd(m_resultEvent.get(), process.get());
+    process.reset();
     if (outcome != zv::ipc::ReplyWait::Signalled)
     {
-        zv::ipc::ReleaseMutex(m_mutex);
+        zv::ipc::ReleaseMutex(mutex);
         Disconnect();
         return false;
     }
@@ -124,13 +119,14 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
     const void* nul = std::memchr(m_data, '\0', static_cast<std::size_t>(capacity));
     if (!nul)
     {
-        zv::ipc::ReleaseMutex(m_mutex);
+        zv::ipc::ReleaseMutex(mutex);
         Disconnect();
         return false;
     }
-    reply = zv::FromBytes(reinterpret_cast<const char*>(m_data),
-                          static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - m_data));
-    zv::ipc::ReleaseMutex(m_mutex);
+    reply =
+        zv::FromBytes(reinterpret_cast<const char*>(m_data),
+                      static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - m_data));
+    zv::ipc::ReleaseMutex(mutex);
     return true;
 }
 

@@ -2,17 +2,14 @@
 // CAOS text at a time, synchronous, opening the engine's objects on demand.
 #pragma once
 
+#include "platform/engine_ipc.h"
+
 #include <cstddef>
 #include <wx/string.h>
 
-namespace zv::ipc
-{
-struct Object;
-}
-
 class CaosConnection
 {
-public:
+  public:
     explicit CaosConnection(const wxString& gameName);
     ~CaosConnection();
     CaosConnection(const CaosConnection&) = delete;
@@ -33,12 +30,14 @@ public:
 
     bool IsConnected() const { return m_connected; }
 
-private:
-    zv::ipc::Object* m_mutex = nullptr;
-    zv::ipc::Object* m_requestEvent = nullptr;
-    zv::ipc::Object* m_resultEvent = nullptr;
-    zv::ipc::Object* m_mapping = nullptr;
-    unsigned char* m_view = nullptr;
+  private:
+    // Handles and view close themselves; Disconnect lets them go in the
+    // engine's order (view, mapping, result event, request event, mutex).
+    zv::ipc::ObjectPtr m_mutex;
+    zv::ipc::ObjectPtr m_requestEvent;
+    zv::ipc::ObjectPtr m_resultEvent;
+    zv::ipc::ObjectPtr m_mapping;
+    zv::ipc::ViewPtr m_view;
     unsigned char* m_data = nullptr;
     wxString m_gameName;
     bool m_connected = false;

@@ -26,12 +26,15 @@ inline constexpr std::string_view kInstallProbe = "outv \"test\"";
 // field ended by ";". One line ending in one blank; "outs \";\"doif" has no
 // blank on purpose.
 inline constexpr std::string_view kDroneQuery =
-    "setv va10 0 setv va11 0 sets va30 hist next \"\" loop setv va40 0 setv va00 ooww va30 seta va31 mtoc va30 "
-    "doif va31 ne null targ va31 doif chem 185 gt 0 outs hist name va30 outs \";\" outv tage outs \";\" "
+    "setv va10 0 setv va11 0 sets va30 hist next \"\" loop setv va40 0 setv va00 ooww va30 seta "
+    "va31 mtoc va30 "
+    "doif va31 ne null targ va31 doif chem 185 gt 0 outs hist name va30 outs \";\" outv tage outs "
+    "\";\" "
     "setv va21 hist find va30 332 -1 doif va21 ne -1 outs hist utxt va30 va21 else outv -1 endi "
     "outs \";\"doif va00 eq 3 addv va11 1 endi setv va40 1 elif va00 eq 3 addv va10 1 endi "
     "else outs hist name va30 outs \";\" outv -1 outs \";\" outv -1 outs \";\" setv va40 1 endi "
-    "doif va40 eq 1 outv va00 outs \":\" setv va20 hist coun va30 subv va20 1 outv hist type va30 va20 "
+    "doif va40 eq 1 outv va00 outs \":\" setv va20 hist coun va30 subv va20 1 outv hist type va30 "
+    "va20 "
     "outs \";\" outs va30 outs \";\" endi sets va30 hist next va30 untl va30 eq \"\" "
     "outs wnam outs \";\" outv va11 outs \";\" outv va10 outs \";\" ";
 
@@ -40,7 +43,8 @@ inline constexpr std::string_view kDroneQuery =
 inline constexpr std::string_view kVirusTestHead = "targ mtoc \"";
 inline constexpr std::string_view kVirusTestTail = "\" doif chem 215 gt 0 outv 1 else outv 0 endi";
 inline constexpr std::string_view kKillHead = "seta va00 mtoc \"";
-inline constexpr std::string_view kKillTail = "\" doif va00 eq null outv 2 else targ va00 dead outv 1 endi";
+inline constexpr std::string_view kKillTail =
+    "\" doif va00 eq null outv 2 else targ va00 dead outv 1 endi";
 
 inline std::string VirusTest(std::string_view moniker)
 {

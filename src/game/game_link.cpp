@@ -9,6 +9,11 @@ GameLink::GameLink() : m_connection(new CaosConnection(kGameName))
 {
 }
 
+GameLink::GameLink(Prompts& prompts) : GameLink()
+{
+    m_prompts = &prompts;
+}
+
 GameLink::~GameLink()
 {
     delete m_connection;

@@ -3,11 +3,15 @@
 #pragma once
 
 #include "game/caos_connection.h"
+#include "prompts/prompts.h"
 
 class GameLink
 {
 public:
+    // A link for queries only: its operations have no one to show boxes to.
     GameLink();
+    // The main window gives its prompts: the link's operations show their boxes there.
+    explicit GameLink(Prompts& prompts);
     ~GameLink();
     GameLink(const GameLink&) = delete;
     GameLink& operator=(const GameLink&) = delete;
@@ -21,6 +25,8 @@ public:
 
 private:
     CaosConnection* m_connection;
+    // Where the link's operations show their boxes; not owned, null for a query-only link.
+    Prompts* m_prompts = nullptr;
 };
 
 // The game name that prefixes the engine's shared objects.

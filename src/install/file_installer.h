@@ -1,8 +1,14 @@
 // The client's own files: the source folder, the file list that records what
 // was installed, and the copying of data files into the game's folders.
+//
+// The bodies are split by concern: file_scan.cpp (the source folder against the
+// list), file_install.cpp (copying data files), file_list_store.cpp (reading and
+// replacing the list on disk), installer_messages.cpp (what the user is told);
+// file_list.h holds the list's format and its model.
 #pragma once
 
-#include "install/prompts.h"
+#include "install/file_list.h"
+#include "prompts/prompts.h"
 
 #include <cstdint>
 #include <string>
@@ -16,14 +22,15 @@ class wxWindow;
 
 class FileInstaller
 {
-public:
+  public:
     explicit FileInstaller(Prompts& prompts) : m_prompts(prompts) {}
 
     // Lists the source folder once, fills the name and stamp arrays and the world
     // lists, and sets the three flags from the file list.
     void Scan();
     // Copies the data files that are new or changed and writes the data section;
-    // appends every file that could not be placed to failed. True when none failed.
+    // appends every file that could not be placed to failed. True when none failed
+    // and the new list is in place.
     bool InstallFiles(wxArrayString& failed);
     // Copies one data file into its game folder under its lower-cased name and logs
     // one line. True when copied, and when deliberately skipped because no game
@@ -40,10 +47,15 @@ public:
     bool ReplaceFileList();
     // The box that lists the files that failed to install.
     void ReportFailures(wxWindow* parent, const wxArrayString& failed);
+    // True when some script file has not been injected into this world yet; never
+    // for the game's start-up world.
+    bool HasNewScripts(const wxString& worldName) const;
 
-    // Writes the script section held in memory (every script file with its stamp and
-    // world list, names lower-cased) at the current position of temp.
-    bool WriteScriptSection(wxFile& temp) const;
+    // Rewrites the script section from memory (every script file with its stamp and
+    // world list, names lower-cased), keeping the header and data section. True when
+    // the new list is in place; OpenFileList's and ReplaceFileList's messages where
+    // it fails, none when there is no file list.
+    bool RewriteScriptSection();
 
     // A file's stamp: its modification time in seconds, as the 32 bits the list keeps.
     static long Stamp(const wxString& path);
@@ -57,14 +69,46 @@ public:
     wxArrayLong m_scriptStamps;
     wxArrayLong m_dataStamps;
 
-protected:
+  protected:
     Prompts& m_prompts;
 
-private:
+  private:
+    enum class Placement
+    {
+        Placed,
+        TempNotWritten,
+        NotRenamed
+    };
+
+    // A name as the list stores and compares it: file-system bytes, ASCII lower case.
+    static std::string ListName(const wxString& name);
+    static std::int32_t Stamp32(long stamp);
+
+    // Comparing (file_scan.cpp).
+    void ScanDataSection(const filelist::Decoded& stored);
+    void ScanScriptSection(const filelist::Decoded& stored);
+
+    // Copying (file_install.cpp); false when no new list was put in place.
+    bool InstallFirstTime(wxArrayString& failed);
+    bool InstallUpdate(wxArrayString& failed);
+
+    // The list on disk (file_list_store.cpp).
+    bool OpenStoredList(wxFile& list);
+    bool ClearTempList();
+    filelist::Decoded DecodeStored(wxFile& list);
+    filelist::FileList KeptHead(const filelist::Decoded& stored);
+    std::vector<filelist::ScriptEntry> ScriptEntriesFromMemory() const;
+    bool BeginRewrite(filelist::Decoded& stored);
+    bool FinishRewrite(const filelist::FileList& next);
+    Placement PutInPlace(const filelist::FileList& next);
+
+    // What the user is told (installer_messages.cpp).
     void ShowFileError(const wxString& text);
-    void ScanDataSection(const std::string& list);
-    void ScanScriptSection(const std::string& list);
-    bool InstallFirstTime(wxArrayString& failed, int& failures);
-    bool InstallUpdate(wxArrayString& failed, int& failures);
-    std::string BuildScriptSection() const;
+    void ShowCannotOpenList();
+    void ShowCannotDeleteTemp();
+    void ShowCannotCreateTemp();
+    void ShowCannotOpenTemp();
+    void ShowCannotDeleteOld();
+    static void LogDamage(std::size_t offset);
+    static void LogNotPlaced();
 };

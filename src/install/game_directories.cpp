@@ -83,7 +83,8 @@ GameDirectories GameDirectories::Parse(const std::string& machineCfg)
         for (int i = 0; i < GameFolderCount; ++i)
         {
             std::string prefix = std::string("\"") + kFolderKeys[i].key + "\" ";
-            if (stop - start >= prefix.size() && machineCfg.compare(start, prefix.size(), prefix) == 0)
+            if (stop - start >= prefix.size() &&
+                machineCfg.compare(start, prefix.size(), prefix) == 0)
             {
                 values[i] = machineCfg.substr(start + prefix.size(), stop - start - prefix.size());
                 break;

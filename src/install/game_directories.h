@@ -19,7 +19,7 @@ enum GameFolder
 
 class GameDirectories
 {
-public:
+  public:
     // Builds the map from g_gameDir and its machine.cfg; without a readable
     // machine.cfg every folder is the game's default one.
     static GameDirectories Read();
@@ -36,6 +36,6 @@ public:
     // The kind of folder a data file of that name belongs in; false when none.
     static bool KindFor(const wxString& fileName, GameFolder& kind);
 
-private:
+  private:
     wxString m_folders[GameFolderCount];
 };

@@ -8,21 +8,9 @@ namespace
 {
 
 const char kClientKey[] = "HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani";
-const char kGameKey[] = "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
+const char kGameKey[] =
+    "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
 const char kWindowsKey[] = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion";
-
-// Failed registry reads complain through the log; the user must not see them.
-class LoggingOff
-{
-public:
-    LoggingOff() : m_wasEnabled(wxLog::EnableLogging(false)) {}
-    ~LoggingOff() { wxLog::EnableLogging(m_wasEnabled); }
-    LoggingOff(const LoggingOff&) = delete;
-    LoggingOff& operator=(const LoggingOff&) = delete;
-
-private:
-    bool m_wasEnabled;
-};
 
 bool HoldsGame(const wxString& candidate)
 {
@@ -33,7 +21,9 @@ bool HoldsGame(const wxString& candidate)
 
 bool LocateGame(zv::RegistrySource& registry, Prompts& prompts, wxWindow* parent)
 {
-    LoggingOff loggingOff;
+    // Failed registry reads complain through the log; the user must not see them.
+    // wxLogNull gives back the state it found, enabled or not, on every return.
+    wxLogNull loggingOff;
 
     if (!registry.KeyExists(kClientKey))
     {
@@ -69,8 +59,9 @@ bool LocateGame(zv::RegistrySource& registry, Prompts& prompts, wxWindow* parent
         }
         // The last candidate stays set whatever the user does next.
         g_gameDir = candidate;
-        wxString text = wxString("Could not find ") + "a valid Docking Station installationdir.\nTried: " +
-                        candidate + "\nSelect the correct dir in the next dialog\n" +
+        wxString text = wxString("Could not find ") +
+                        "a valid Docking Station installationdir.\nTried: " + candidate +
+                        "\nSelect the correct dir in the next dialog\n" +
                         "or install the game first, please." +
                         "\nWithout the correct dir the Zorvani\ncannot be installed or updated!";
         if (prompts.Message(parent, "Update error", text, wxOK | wxCENTRE) == wxID_CANCEL)

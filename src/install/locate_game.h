@@ -2,8 +2,8 @@
 #pragma once
 
 #include "install/game_paths.h"
-#include "install/prompts.h"
 #include "platform/registry.h"
+#include "prompts/prompts.h"
 
 class wxWindow;
 

@@ -6,12 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zv::ipc
 {
 
-// One open named object or process handle. Opaque; close with Close().
+// One open named object or process handle. Opaque; owned through ObjectPtr.
 struct Object;
 
 enum class MutexWait
@@ -29,10 +30,29 @@ enum class ReplyWait
     Failed        // the wait itself could not be made (null handle, ...)
 };
 
-// --- both sides -------------------------------------------------------------
+// --- ownership ------------------------------------------------------------
 
 // Closes any object; null is allowed.
 void Close(Object* object);
+// Unmaps a view made by MapView; null is allowed.
+void UnmapView(void* view, std::size_t size);
+
+struct ObjectCloser
+{
+    void operator()(Object* object) const { Close(object); }
+};
+// An open object that closes itself when its owner lets it go.
+using ObjectPtr = std::unique_ptr<Object, ObjectCloser>;
+
+struct ViewCloser
+{
+    std::size_t size = 0;
+    void operator()(unsigned char* view) const { UnmapView(view, size); }
+};
+// A mapped view that unmaps itself when its owner lets it go.
+using ViewPtr = std::unique_ptr<unsigned char, ViewCloser>;
+
+// --- both sides -------------------------------------------------------------
 
 void SetEvent(Object* event);
 void ResetEvent(Object* event);
@@ -44,17 +64,16 @@ void ReleaseMutex(Object* mutex);
 // --- client side --------------------------------------------------------------
 
 // Opens an object that the engine created; null when it does not exist.
-Object* OpenNamedMutex(const std::string& name);
-Object* OpenNamedEvent(const std::string& name);
-Object* OpenNamedMapping(const std::string& name);
+ObjectPtr OpenNamedMutex(const std::string& name);
+ObjectPtr OpenNamedEvent(const std::string& name);
+ObjectPtr OpenNamedMapping(const std::string& name);
 
-// Maps the whole mapping read/write. size receives the real size of the view,
-// which bounds every access whatever the block's own fields claim.
-void* MapView(Object* mapping, std::size_t* size);
-void UnmapView(void* view, std::size_t size);
+// Maps the whole mapping read/write; null on failure. size receives the real
+// size of the view, which bounds every access whatever the block's own fields claim.
+ViewPtr MapView(Object* mapping, std::size_t* size);
 
 // Something to wait on that ends with the process; null when there is no such process.
-Object* OpenProcess(std::uint32_t pid);
+ObjectPtr OpenProcess(std::uint32_t pid);
 
 // Waits without time-out until the event is set or the process has ended.
 ReplyWait WaitEventOrProcessEnd(Object* event, Object* process);
@@ -67,9 +86,9 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process);
 // the requests between them, so the second is refused (*taken is then set).
 // What an engine that died left behind does not count: on Windows the system
 // removed it with the engine's last handle, on POSIX it is replaced.
-Object* CreateNamedMutex(const std::string& name, bool* taken = nullptr);
-Object* CreateNamedEvent(const std::string& name, bool manualReset, bool* taken = nullptr);
-Object* CreateNamedMapping(const std::string& name, std::size_t size, bool* taken = nullptr);
+ObjectPtr CreateNamedMutex(const std::string& name, bool* taken = nullptr);
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* taken = nullptr);
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* taken = nullptr);
 
 // Waits at most timeoutMs (negative: forever) for the event; true when it was
 // set. An auto-reset event is cleared by the wait that sees it.

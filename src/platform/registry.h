@@ -11,7 +11,7 @@ namespace zv
 
 class RegistrySource
 {
-public:
+  public:
     virtual ~RegistrySource() = default;
     // True when the key (full name with its root, e.g. "HKEY_CURRENT_USER\\Software\\...") exists.
     virtual bool KeyExists(const wxString& key) = 0;
@@ -34,7 +34,7 @@ wxString DefaultRegistryFilePath();
 // Backslashes are taken literally; key and value names match without ASCII case.
 class RegistryFile : public RegistrySource
 {
-public:
+  public:
     // An empty registry: every key is missing.
     RegistryFile() = default;
     // Parses the text of a registry file (UTF-8, or single bytes when not valid UTF-8).
@@ -45,7 +45,7 @@ public:
     bool KeyExists(const wxString& key) override;
     bool QueryString(const wxString& key, const wxString& name, wxString& value) override;
 
-private:
+  private:
     struct Entry
     {
         wxString key;

@@ -13,13 +13,13 @@ namespace zv::block
 {
 
 // Header fields.
-constexpr std::size_t kMagicOffset = 0;    // the four bytes "c2e@", no NUL
-constexpr std::size_t kPidOffset = 4;      // the engine's process id
-constexpr std::size_t kResultOffset = 8;   // the engine's error flag for the last reply
-constexpr std::size_t kLengthOffset = 12;  // request length, NUL counted
+constexpr std::size_t kMagicOffset = 0;     // the four bytes "c2e@", no NUL
+constexpr std::size_t kPidOffset = 4;       // the engine's process id
+constexpr std::size_t kResultOffset = 8;    // the engine's error flag for the last reply
+constexpr std::size_t kLengthOffset = 12;   // request length, NUL counted
 constexpr std::size_t kCapacityOffset = 16; // size of the data area
 constexpr std::size_t kReservedOffset = 20;
-constexpr std::size_t kHeaderSize = 24;    // the data area starts here
+constexpr std::size_t kHeaderSize = 24; // the data area starts here
 
 constexpr char kMagic[4] = {'c', '2', 'e', '@'};
 constexpr std::size_t kMagicSize = sizeof kMagic;

@@ -44,7 +44,8 @@ void AppendUtf8(std::string& out, wxUniChar::value_type cp)
 void AppendLabelled(std::string& out, const std::string& label, const wxString& text)
 {
     const std::string bytes = ToBytes(text);
-    out += label + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte:\n" : " bytes:\n");
+    out += label + ", " + std::to_string(bytes.size()) +
+           (bytes.size() == 1 ? " byte:\n" : " bytes:\n");
     out += bytes;
     out += '\n';
 }
@@ -68,13 +69,27 @@ std::string JsonQuote(const wxString& text)
         const wxUniChar::value_type cp = (*it).GetValue();
         switch (cp)
         {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (cp < 0x20)
             {

@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         if (!read)
         {
             std::fflush(stdout);
-            std::fprintf(stderr, "cos-preview: cannot read '%s': %s\n", name.c_str(), reason.c_str());
+            std::fprintf(stderr, "cos-preview: cannot read '%s': %s\n", name.c_str(),
+                         reason.c_str());
             status = 2;
             continue;
         }

@@ -62,13 +62,12 @@ class StandInObjects
           m_mapping(zv::ipc::OpenNamedMapping(game + "_mem"))
     {
         if (m_mutex && m_request && m_result && m_mapping)
-            m_view = static_cast<unsigned char*>(zv::ipc::MapView(m_mapping.get(), &m_viewSize));
+            m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     }
-    ~StandInObjects() { zv::ipc::UnmapView(m_view, m_viewSize); }
 
     bool IsOpen() const { return m_view != nullptr; }
-    std::uint32_t Field(std::size_t offset) const { return zv::ReadLE32(m_view + offset); }
-    bool HasMagic() const { return zv::block::HasMagic(m_view); }
+    std::uint32_t Field(std::size_t offset) const { return zv::ReadLE32(m_view.get() + offset); }
+    bool HasMagic() const { return zv::block::HasMagic(m_view.get()); }
     std::size_t AreaSize() const { return m_viewSize - zv::block::kHeaderSize; }
 
     // True when the mutex stays taken by someone else for waitMs.
@@ -92,20 +91,20 @@ class StandInObjects
         }
         const std::string bytes = zv::block::RequestBytes(text);
         EXPECT_LE(bytes.size(), AreaSize());
-        std::memcpy(m_view + zv::block::kHeaderSize, bytes.data(),
+        std::memcpy(m_view.get() + zv::block::kHeaderSize, bytes.data(),
                     std::min(bytes.size(), AreaSize()));
-        zv::WriteLE32(m_view + zv::block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
+        zv::WriteLE32(m_view.get() + zv::block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
         zv::ipc::ResetEvent(m_result.get());
         const Clock::time_point start = Clock::now();
         zv::ipc::SetEvent(m_request.get());
-        ObjectPtr process(zv::ipc::OpenProcess(Field(zv::block::kPidOffset)));
+        zv::ipc::ObjectPtr process = zv::ipc::OpenProcess(Field(zv::block::kPidOffset));
         const zv::ipc::ReplyWait w = zv::ipc::WaitEventOrProcessEnd(m_result.get(), process.get());
         x.took = Clock::now() - start;
         x.answered = w == zv::ipc::ReplyWait::Signalled;
         x.engineEnded = w == zv::ipc::ReplyWait::ProcessEnded;
         if (x.answered)
         {
-            x.area.assign(reinterpret_cast<const char*>(m_view + zv::block::kHeaderSize),
+            x.area.assign(reinterpret_cast<const char*>(m_view.get() + zv::block::kHeaderSize),
                           AreaSize());
             x.reply = x.area.substr(0, x.area.find('\0'));
             x.error = Field(zv::block::kResultOffset) != 0;
@@ -115,14 +114,9 @@ class StandInObjects
     }
 
   private:
-    struct Closer
-    {
-        void operator()(zv::ipc::Object* o) const { zv::ipc::Close(o); }
-    };
-    using ObjectPtr = std::unique_ptr<zv::ipc::Object, Closer>;
 
-    ObjectPtr m_mutex, m_request, m_result, m_mapping;
-    unsigned char* m_view = nullptr;
+    zv::ipc::ObjectPtr m_mutex, m_request, m_result, m_mapping;
+    zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
 };
 
@@ -407,18 +401,17 @@ TEST(HeldMutex, HoldSoonWaitsForTheClientToLetGo)
 {
     Server server(UniqueGame(), 64);
     ASSERT_TRUE(server.Open());
-    zv::ipc::Object* mutex = zv::ipc::OpenNamedMutex(UniqueGame() + "_mutex");
-    ASSERT_EQ(zv::ipc::WaitMutex(mutex, 0), zv::ipc::MutexWait::Acquired);
+    zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(UniqueGame() + "_mutex");
+    ASSERT_EQ(zv::ipc::WaitMutex(mutex.get(), 0), zv::ipc::MutexWait::Acquired);
     ASSERT_TRUE(server.HoldMutexSoon(600000));
     EXPECT_FALSE(server.WaitMutexHeld(0)) << "the client still has it";
     EXPECT_FALSE(server.HoldMutexSoon(10)) << "one hold at a time";
-    zv::ipc::ReleaseMutex(mutex);
+    zv::ipc::ReleaseMutex(mutex.get());
     EXPECT_TRUE(server.WaitMutexHeld(10000));
     StandInObjects objects(UniqueGame());
     EXPECT_TRUE(objects.MutexBusy());
     // Closing ends a long hold early.
     server.Close();
-    zv::ipc::Close(mutex);
 }
 
 // --- what the stand-in writes into the block ---------------------------------------

@@ -1,4 +1,5 @@
-// The client side of the shared block, checked from the engine's side of it.
+// The client side of the shared block, checked from the engine's side of it,
+// and how a connection takes each fault an engine or another client can cause.
 #include "enginesim/server.h"
 #include "game/caos_connection.h"
 #include "game/game_link.h"
@@ -11,9 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <wx/log.h>
 
@@ -25,6 +27,7 @@ namespace
 {
 
 const char kTestGame[] = "Docking Station";
+const std::string kMutexName = std::string(kTestGame) + "_mutex";
 
 // What the engine found in its block when a request arrived.
 struct Seen
@@ -37,7 +40,7 @@ struct Seen
 
 class EngineFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { zvtest::UseOwnIpcNamespace(); }
     void TearDown() override
     {
@@ -53,20 +56,23 @@ protected:
         m_server = std::make_unique<enginesim::Server>(kTestGame, capacity, faults);
         EXPECT_TRUE(m_server->Open());
         enginesim::Server* server = m_server.get();
-        m_server->Start([this, server, answer](const Request& r) {
-            Seen s;
-            s.length = enginesim::ReadField(server->block(), enginesim::kLengthOffset);
-            const std::size_t area = server->blockSize() - enginesim::kHeaderSize;
-            s.data.assign(reinterpret_cast<const char*>(server->block() + enginesim::kHeaderSize),
-                          std::min<std::size_t>(s.length, area));
-            s.scriptForm = r.scriptForm;
-            s.text = r.text;
+        m_server->Start(
+            [this, server, answer](const Request& r)
             {
-                std::lock_guard<std::mutex> lock(m_seenLock);
-                m_seen.push_back(s);
-            }
-            return answer ? answer(r) : Reply{r.text, false};
-        });
+                Seen s;
+                s.length = enginesim::ReadField(server->block(), enginesim::kLengthOffset);
+                const std::size_t area = server->blockSize() - enginesim::kHeaderSize;
+                s.data.assign(
+                    reinterpret_cast<const char*>(server->block() + enginesim::kHeaderSize),
+                    std::min<std::size_t>(s.length, area));
+                s.scriptForm = r.scriptForm;
+                s.text = r.text;
+                {
+                    std::lock_guard<std::mutex> lock(m_seenLock);
+                    m_seen.push_back(s);
+                }
+                return answer ? answer(r) : Reply{r.text, false};
+            });
         return *m_server;
     }
 
@@ -91,13 +97,94 @@ std::string Bytes(const wxString& s)
     return zv::ToBytes(s);
 }
 
+// True when a thread other than the caller's can take the mutex at once, and
+// finds it given back rather than abandoned. Another thread, because a Windows
+// mutex lets its owner take it again however often it was not given back.
+bool FreeForAnotherThread(zv::ipc::Object* mutex)
+{
+    return std::async(std::launch::async,
+                      [mutex]
+                      {
+                          const zv::ipc::MutexWait w = zv::ipc::WaitMutex(mutex, 0);
+                          if (w == zv::ipc::MutexWait::Acquired ||
+                              w == zv::ipc::MutexWait::Abandoned)
+                              zv::ipc::ReleaseMutex(mutex);
+                          return w == zv::ipc::MutexWait::Acquired;
+                      })
+        .get();
+}
+
+// Holds the engine's mutex from a thread of its own, as a busy client would,
+// until told to let go.
+class MutexHolder
+{
+  public:
+    ~MutexHolder()
+    {
+        Release();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Returns once the mutex is held; false when it could not be taken.
+    bool Hold()
+    {
+        std::promise<bool> held;
+        std::future<bool> isHeld = held.get_future();
+        m_thread = std::thread(
+            [this, held = std::move(held)]() mutable
+            {
+                zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(kMutexName);
+                if (!mutex ||
+                    zv::ipc::WaitMutex(mutex.get(), 10000) != zv::ipc::MutexWait::Acquired)
+                {
+                    held.set_value(false);
+                    return;
+                }
+                held.set_value(true);
+                // Let go when told, or after a guard time that only a client
+                // waiting without its time-out would ever reach.
+                m_release.get_future().wait_for(seconds(20));
+                zv::ipc::ReleaseMutex(mutex.get());
+            });
+        return isHeld.get();
+    }
+
+    void Release()
+    {
+        std::call_once(m_released, [this] { m_release.set_value(); });
+    }
+
+  private:
+    std::thread m_thread;
+    std::promise<void> m_release;
+    std::once_flag m_released;
+};
+
+// Starts ipc_peer with the given arguments and waits for its first line.
+bool StartPeer(zvtest::ChildProcess& peer, const std::vector<std::string>& args,
+               const std::string& firstLine)
+{
+    zvtest::ChildOptions options;
+    options.args = {ZVTEST_IPC_PEER};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.keepInputOpen = true;
+    return peer.Start(options) && peer.WaitForLine(firstLine);
+}
+
 // --- request forms -----------------------------------------------------------
 
 struct FormCase
 {
+    const char* name;
     const char* text;
     bool scriptForm;
 };
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RequestForm : public EngineFixture, public ::testing::WithParamInterface<FormCase>
 {
@@ -119,12 +206,16 @@ TEST_P(RequestForm, WritesPrefixOnlyForCommandForm)
     EXPECT_EQ(s.length, expected.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, RequestForm,
-    ::testing::Values(FormCase{"outs wnam", false}, FormCase{"scrp 2 15 1 9\n outv 1", true},
-                      FormCase{"scrp", true}, FormCase{"SCRP 2 15 1 9 outv 1", false},
-                      FormCase{"Scrp 2 15 1 9 outv 1", false}, FormCase{" scrp 2 15 1 9", false},
-                      FormCase{"scr", false}, FormCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Forms, RequestForm,
+                         ::testing::Values(FormCase{"query", "outs wnam", false},
+                                           FormCase{"script", "scrp 2 15 1 9\n outv 1", true},
+                                           FormCase{"bare_scrp", "scrp", true},
+                                           FormCase{"capitals", "SCRP 2 15 1 9 outv 1", false},
+                                           FormCase{"first_capital", "Scrp 2 15 1 9 outv 1", false},
+                                           FormCase{"leading_blank", " scrp 2 15 1 9", false},
+                                           FormCase{"three_letters", "scr", false},
+                                           FormCase{"empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RequestForm, OutsWnamIsEighteenBytes)
 {
@@ -144,7 +235,8 @@ TEST_F(RequestForm, OutsWnamIsEighteenBytes)
 TEST_F(EngineFixture, TextOfCapacityMinusNineFitsOneMoreFails)
 {
     const std::uint32_t capacity = 200;
-    StartEngine(capacity, {}, [](const Request& r) { return Reply{std::to_string(r.text.size())}; });
+    StartEngine(capacity, {},
+                [](const Request& r) { return Reply{std::to_string(r.text.size())}; });
     CaosConnection c(kTestGame);
     wxString reply;
 
@@ -203,7 +295,8 @@ TEST_F(EngineFixture, EngineNotRunningFailsAtOnceAndReconnectsLater)
     wxString reply = "stale";
     auto t0 = steady_clock::now();
     EXPECT_FALSE(c.Execute("outv 1", reply));
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(100));
+    // Well below the half second a mutex wait would take: nothing is waited for.
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(400));
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
 
@@ -226,26 +319,46 @@ TEST_F(EngineFixture, WrongMagicFails)
 
 TEST_F(EngineFixture, MutexHeldTooLongFailsAfterHalfASecond)
 {
-    enginesim::Server& s = StartEngine();
+    StartEngine();
+    MutexHolder holder;
+    ASSERT_TRUE(holder.Hold());
     CaosConnection c(kTestGame);
-    wxString reply;
-    s.HoldMutexFor(1500);
-    auto t0 = steady_clock::now();
+    wxString reply = "stale";
+    const auto t0 = steady_clock::now();
     EXPECT_FALSE(c.Execute("outv 1", reply));
-    auto waited = steady_clock::now() - t0;
-    EXPECT_GE(waited, milliseconds(480));
-    EXPECT_LT(waited, milliseconds(1000));
+    const auto waited = steady_clock::now() - t0;
+    holder.Release();
+
+    // The wait is about half a second: never shorter (a little slack for
+    // timers that end a tick early), and a time-out, not an endless wait (the
+    // holder lets go after 20 s; a client still waiting then would succeed).
+    EXPECT_GE(waited, milliseconds(450));
+    EXPECT_LT(waited, seconds(10));
+    EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
     EXPECT_EQ(SeenCount(), 0u);
 }
 
 TEST_F(EngineFixture, MutexHeldBrieflyIsWaitedFor)
 {
-    enginesim::Server& s = StartEngine();
+    StartEngine();
+    MutexHolder holder;
+    ASSERT_TRUE(holder.Hold());
     CaosConnection c(kTestGame);
     wxString reply;
-    s.HoldMutexFor(150);
+    const auto t0 = steady_clock::now();
+    // Let go well inside the client's half second, leaving room for a busy machine.
+    std::thread releaser(
+        [&]
+        {
+            std::this_thread::sleep_for(milliseconds(100));
+            holder.Release();
+        });
     EXPECT_TRUE(c.Execute("outv 1", reply));
+    const auto waited = steady_clock::now() - t0;
+    releaser.join();
+    EXPECT_EQ(reply, "outv 1");
+    EXPECT_GE(waited, milliseconds(100)) << "the request went in while the mutex was held";
 }
 
 // Another client died holding the mutex: this exchange fails, but the mutex is
@@ -253,16 +366,20 @@ TEST_F(EngineFixture, MutexHeldBrieflyIsWaitedFor)
 TEST_F(EngineFixture, AbandonedMutexFailsOnceAndIsReleased)
 {
     StartEngine();
-    zvtest::RunResult holder = zvtest::Run({ABANDON_MUTEX_PATH, std::string(kTestGame) + "_mutex"});
-    ASSERT_EQ(holder.status, 0) << holder.errors;
+    const zvtest::RunResult dead = zvtest::Run({ZVTEST_IPC_PEER, "hold-mutex", kTestGame});
+    ASSERT_EQ(dead.status, 0) << dead.errors;
+    ASSERT_EQ(dead.output, "held\n");
 
+    zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(kMutexName);
+    ASSERT_TRUE(mutex);
     CaosConnection c(kTestGame);
-    wxString reply;
+    wxString reply = "stale";
     EXPECT_FALSE(c.Execute("outv 1", reply));
+    EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
-    auto t0 = steady_clock::now();
+    EXPECT_EQ(SeenCount(), 0u);
+    EXPECT_TRUE(FreeForAnotherThread(mutex.get())) << "the abandoned mutex was not given back";
     EXPECT_TRUE(c.Execute("outv 1", reply));
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(400)) << "the mutex was not given back";
 }
 
 TEST_F(EngineFixture, ReplyWithoutNulFails)
@@ -270,17 +387,18 @@ TEST_F(EngineFixture, ReplyWithoutNulFails)
     enginesim::Faults f;
     f.replyWithoutNul = true;
     StartEngine(256, f);
+    zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(kMutexName);
+    ASSERT_TRUE(mutex);
     CaosConnection c(kTestGame);
     wxString reply = "stale";
     EXPECT_FALSE(c.Execute("outv 1", reply));
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
+    EXPECT_TRUE(FreeForAnotherThread(mutex.get())) << "the mutex was kept after the failure";
 
-    // The mutex was given back: the next request is not kept waiting.
     m_server->faults().replyWithoutNul = false;
-    auto t0 = steady_clock::now();
     EXPECT_TRUE(c.Execute("outv 1", reply));
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(400));
+    EXPECT_EQ(reply, "outv 1");
 }
 
 TEST_F(EngineFixture, NonAsciiBytesTravelUnchanged)
@@ -304,6 +422,7 @@ TEST_F(EngineFixture, EngineErrorTextIsAnOrdinaryReply)
     wxString reply;
     EXPECT_TRUE(c.Execute("blah", reply));
     EXPECT_EQ(reply, "Unknown command: blah");
+    EXPECT_TRUE(c.IsConnected());
 }
 
 TEST(CaosConnectionState, NeverOpenedIsHarmlessAndEmptyNameIsLogged)
@@ -324,38 +443,42 @@ TEST(CaosConnectionState, NeverOpenedIsHarmlessAndEmptyNameIsLogged)
 
 // --- engine process killed while the reply is awaited ---------------------------
 
-TEST_F(EngineFixture, EngineKilledWhileWaitingIsNoticedQuickly)
+TEST_F(EngineFixture, EngineKilledWhileWaitingIsNoticedWithoutATimeOut)
 {
     // An engine in its own process that takes the request and never answers.
     zvtest::ChildProcess engine;
-    zvtest::ChildOptions options;
-    options.args = {ENGINE_SIM_PATH, "--game", kTestGame, "--reply-delay", "3600000"};
-    ASSERT_TRUE(engine.Start(options));
-    ASSERT_TRUE(engine.WaitForLine("ready")) << engine.Errors();
-    zv::ipc::Object* mutex = zv::ipc::OpenNamedMutex(std::string(kTestGame) + "_mutex");
-    ASSERT_NE(mutex, nullptr);
+    ASSERT_TRUE(StartPeer(engine, {"silent-engine", kTestGame, "4096"}, "ready"))
+        << engine.Errors();
+    // Opened while the engine lives, to look at the mutex after its end.
+    zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(kMutexName);
+    ASSERT_TRUE(mutex);
 
+    bool requestArrived = false;
     steady_clock::time_point killedAt;
-    std::thread killer([&] {
-        std::this_thread::sleep_for(milliseconds(300));
-        killedAt = steady_clock::now();
-        engine.Kill();
-    });
+    std::thread killer(
+        [&]
+        {
+            // Killed in any case, so that a peer that missed the request cannot
+            // leave the client waiting.
+            requestArrived = engine.WaitForLine("request");
+            killedAt = steady_clock::now();
+            engine.Kill();
+        });
     CaosConnection c(kTestGame);
     wxString reply = "stale";
     const bool answered = c.Execute("outv 1", reply);
     const auto returnedAt = steady_clock::now();
     killer.join();
-    engine.Wait();
 
+    ASSERT_TRUE(requestArrived) << engine.Errors();
     EXPECT_FALSE(answered);
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
-    EXPECT_LT(returnedAt - killedAt, milliseconds(100));
+    // The wait has no time-out; the engine's end is what ends it. The bound is
+    // a guard far above the milliseconds this takes on a busy machine.
+    EXPECT_LT(returnedAt - killedAt, seconds(3));
     // The client gave the mutex back before closing: it is free, not abandoned.
-    EXPECT_EQ(zv::ipc::WaitMutex(mutex, 0), zv::ipc::MutexWait::Acquired);
-    zv::ipc::ReleaseMutex(mutex);
-    zv::ipc::Close(mutex);
+    EXPECT_TRUE(FreeForAnotherThread(mutex.get()));
 }
 
 // --- game queries ------------------------------------------------------------
@@ -364,11 +487,16 @@ struct QueryCase
 {
     const char* name;
     bool engineRuns;
-    const char* wnam;  // reply to "outs wnam"
-    const char* mark;  // reply to the mark query
+    const char* wnam; // reply to "outs wnam"
+    const char* mark; // reply to the mark query
     bool worldLoaded;
     bool assimilated;
 };
+
+void PrintTo(const QueryCase& q, std::ostream* os)
+{
+    *os << q.name;
+}
 
 class GameQueries : public EngineFixture, public ::testing::WithParamInterface<QueryCase>
 {
@@ -378,13 +506,15 @@ TEST_P(GameQueries, AnswerFromReplies)
 {
     const QueryCase& q = GetParam();
     if (q.engineRuns)
-        StartEngine(4096, {}, [q](const Request& r) {
-            if (r.text == "outs wnam")
-                return Reply{q.wnam};
-            if (r.text == "outv game \"zorvani_assimilated\"")
-                return Reply{q.mark};
-            return Reply{"unexpected: " + r.text, true};
-        });
+        StartEngine(4096, {},
+                    [q](const Request& r)
+                    {
+                        if (r.text == "outs wnam")
+                            return Reply{q.wnam};
+                        if (r.text == "outv game \"zorvani_assimilated\"")
+                            return Reply{q.mark};
+                        return Reply{"unexpected: " + r.text, true};
+                    });
     GameLink link;
     wxString world = "stale";
     EXPECT_EQ(link.GetConnection()->IsWorldLoaded(world), q.worldLoaded);

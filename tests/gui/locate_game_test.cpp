@@ -1,6 +1,8 @@
-// Building the main window locates the client's and the game's folders: every
-// box and folder chooser is answered and checked here on the real dialogs.
+// Building the main window locates the client's and the game's folders. Which
+// folder wins in which case is tested without a window (tests/install); here the
+// real boxes and the real folder chooser are answered and checked.
 #include "app/main_frame.h"
+#include "dialog_expectations.h"
 #include "install/game_paths.h"
 #include "support/ipc_namespace.h"
 #include "support/temp_dir.h"
@@ -8,60 +10,32 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <wx/app.h>
-#include <wx/weakref.h>
 #include <wx/dirdlg.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
-#include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 namespace
 {
 
-// Failures of the dialog hook become test failures instead of library asserts.
-class GtestModalHook : public wxTestingModalHook
-{
-protected:
-    void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg; }
-};
+using zvtest::BoxSpec;
+using zvtest::ExpectBox;
+using zvtest::GtestModalHook;
 
-// A message box with its caption, text and style checked; logging must be off.
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox>
-{
-public:
-    ExpectBox(const wxString& caption, const wxString& text, long style, int answer = wxID_OK)
-        : m_caption(caption), m_text(text), m_style(style), m_answer(answer)
-    {
-    }
-
-protected:
-    int OnInvoked(wxMessageDialog* box) const override
-    {
-        EXPECT_EQ(box->GetCaption(), m_caption);
-        EXPECT_EQ(box->GetMessage(), m_text);
-        const long kChecked = wxOK | wxCANCEL | wxYES_NO | wxICON_MASK | wxCENTRE;
-        EXPECT_EQ(box->GetMessageDialogStyle() & kChecked, m_style);
-        EXPECT_FALSE(wxLog::IsEnabled()) << "logging on while a box is shown";
-        return m_answer;
-    }
-
-private:
-    wxString m_caption, m_text;
-    long m_style;
-    int m_answer;
-};
-
-// The folder chooser: checks its message and empty start, then picks a folder or cancels.
+// The folder chooser: checks its message and empty start, then picks a folder or
+// cancels (nullopt).
 class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser>
 {
-public:
+  public:
     explicit ExpectChooser(const std::optional<wxString>& pick) : m_pick(pick) {}
 
-protected:
+  protected:
     int OnInvoked(wxDirDialog* chooser) const override
     {
         EXPECT_EQ(chooser->GetMessage(), "Choose the correct directory");
+        EXPECT_EQ(chooser->GetPath(), "");
         EXPECT_FALSE(wxLog::IsEnabled()) << "logging on while choosing";
         if (!m_pick)
             return wxID_CANCEL;
@@ -72,47 +46,35 @@ protected:
         return wxID_OK;
     }
 
-private:
+  private:
     std::optional<wxString> m_pick;
 };
 
-wxString UpdateError(const wxString& tried)
+// The "Update error" box for a candidate; it has no icon, only OK.
+BoxSpec UpdateError(const wxString& tried, int answer)
 {
-    return "Could not find a valid Docking Station installationdir.\nTried: " + tried +
-           "\nSelect the correct dir in the next dialog\nor install the game first, please.\n"
-           "Without the correct dir the Zorvani\ncannot be installed or updated!";
+    return {"Update error",
+            "Could not find a valid Docking Station installationdir.\nTried: " + tried +
+                "\nSelect the correct dir in the next dialog\nor install the game first, please.\n"
+                "Without the correct dir the Zorvani\ncannot be installed or updated!",
+            wxOK | wxCENTRE,
+            wxICON_NONE,
+            answer,
+            true};
 }
 
 const std::string kClientGroup = "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n";
-const std::string kGameGroup = "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n";
-const std::string kWindowsGroup = "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n";
+const std::string kGameGroup =
+    "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n";
 
-// One dialog of a case: a box that shows "Tried: " + a folder, or the chooser.
-struct Step
+class LocateGameWindow : public ::testing::Test
 {
-    enum Kind { UpdateBox, Chooser } kind;
-    std::optional<std::string> folder; // the folder shown, or the one picked (nullopt cancels)
-};
-
-// Placeholders: {client}, {game} (holds machine.cfg), {empty} (a folder without it).
-struct LocateCase
-{
-    const char* label;
-    std::string registry;
-    std::vector<Step> steps;
-    std::string programDir;
-    std::string gameDir;
-};
-
-class LocateGameWindow : public ::testing::TestWithParam<LocateCase>
-{
-protected:
+  protected:
     void SetUp() override
     {
         zvtest::UseOwnIpcNamespace();
         m_dirs.Write("client/files/.keep", "");
         m_dirs.Write("game/machine.cfg", "");
-        std::filesystem::create_directories(m_dirs.path() / "empty");
         g_programDir.clear();
         g_gameDir.clear();
     }
@@ -126,86 +88,63 @@ protected:
         g_programDir.clear();
         g_gameDir.clear();
     }
-    std::string Fill(std::string text) const
-    {
-        const std::pair<std::string, std::string> subs[] = {{"{client}", (m_dirs.path() / "client").string()},
-                                                            {"{game}", (m_dirs.path() / "game").string()},
-                                                            {"{empty}", (m_dirs.path() / "empty").string()}};
-        for (const auto& s : subs)
-            for (size_t at; (at = text.find(s.first)) != std::string::npos;)
-                text.replace(at, s.first.size(), s.second);
-        return text;
-    }
+    wxString Dir(const char* name) const { return (m_dirs.path() / name).string(); }
     void UseRegistry(const std::string& text)
     {
-        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", Fill(text)).c_str(), 1);
+        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", text).c_str(), 1);
+    }
+    // Builds the window with every dialog it must show, in order.
+    void BuildWindow(const std::vector<wxModalExpectation*>& dialogs)
+    {
+        GtestModalHook hook;
+        for (wxModalExpectation* dialog : dialogs)
+            hook.AddExpectation(*dialog);
+        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+        hook.CheckUnmetExpectations();
+    }
+    void ExpectQuietStart()
+    {
+        EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(m_frame));
+        EXPECT_EQ(g_programDir, Dir("client"));
+        EXPECT_TRUE(wxLog::IsEnabled());
+        EXPECT_EQ(m_frame->m_logPane->GetValue(), "") << "something was logged while locating";
     }
 
     zvtest::TempDir m_dirs;
     MainFrame* m_frame = nullptr;
 };
 
-TEST_P(LocateGameWindow, AsksUntilAFolderHoldsTheGame)
+TEST_F(LocateGameWindow, FolderChosenAfterTheUpdateErrorBoxIsTaken)
 {
-    const LocateCase& c = GetParam();
-    UseRegistry(c.registry);
-    std::vector<std::unique_ptr<wxModalExpectation>> expected;
-    for (const Step& step : c.steps)
-    {
-        if (step.kind == Step::UpdateBox)
-            expected.push_back(std::make_unique<ExpectBox>("Update error", UpdateError(Fill(*step.folder)),
-                                                           wxOK | wxCENTRE));
-        else
-            expected.push_back(std::make_unique<ExpectChooser>(
-                step.folder ? std::optional<wxString>(Fill(*step.folder)) : std::nullopt));
-    }
-    {
-        GtestModalHook hook;
-        for (const auto& e : expected)
-            hook.AddExpectation(*e);
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
-        hook.CheckUnmetExpectations();
-    }
-    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(m_frame));
-    EXPECT_EQ(g_programDir, Fill(c.programDir));
-    EXPECT_EQ(g_gameDir, Fill(c.gameDir));
-    EXPECT_TRUE(wxLog::IsEnabled());
-    EXPECT_EQ(m_frame->m_logPane->GetValue(), "") << "something was logged while locating";
+    UseRegistry(kClientGroup + "Directory=" + m_dirs.str() + "/client\n");
+    ExpectBox box(UpdateError("", wxID_OK));
+    ExpectChooser chooser(Dir("game"));
+    BuildWindow({&box, &chooser});
+    ExpectQuietStart();
+    EXPECT_EQ(g_gameDir, Dir("game"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LocateGameWindow,
-    ::testing::Values(
-        LocateCase{"GameKeyWithTrailingSeparator",
-                   kClientGroup + "Directory={client}\n" + kGameGroup + "Directory={game}/\n", {}, "{client}",
-                   "{game}"},
-        LocateCase{"NoGameKeyProgramFilesTriedThenCancelled",
-                   kClientGroup + "Directory={client}\n" + kWindowsGroup + "ProgramFilesDir={empty}\n",
-                   {{Step::UpdateBox, "{empty}"}, {Step::Chooser, std::nullopt}}, "{client}", "{empty}"},
-        LocateCase{"NeitherKeyThenValidChoice", kClientGroup + "Directory={client}\n",
-                   {{Step::UpdateBox, ""}, {Step::Chooser, "{game}"}}, "{client}", "{game}"},
-        LocateCase{"WrongChoiceAsksAgainAndCancelKeepsIt", kClientGroup + "Directory={client}\n",
-                   {{Step::UpdateBox, ""},
-                    {Step::Chooser, "{empty}"},
-                    {Step::UpdateBox, "{empty}"},
-                    {Step::Chooser, std::nullopt}},
-                   "{client}", "{empty}"},
-        LocateCase{"ClientKeyWithoutDirectory", kClientGroup + kGameGroup + "Directory={game}\n", {}, "", "{game}"}),
-    [](const ::testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.label); });
+// wxGTK closes a box with Esc or its close button as wxID_CANCEL; this box has
+// only OK, so the chooser must follow all the same.
+TEST_F(LocateGameWindow, ClosingTheUpdateErrorBoxStillOffersTheChooser)
+{
+    UseRegistry(kClientGroup + "Directory=" + m_dirs.str() + "/client\n" + kGameGroup +
+                "Directory=" + m_dirs.str() + "/client\n");
+    ExpectBox box(UpdateError(Dir("client"), wxID_CANCEL));
+    ExpectChooser chooser(std::nullopt);
+    BuildWindow({&box, &chooser});
+    ExpectQuietStart();
+    EXPECT_EQ(g_gameDir, Dir("client")) << "the last candidate stays";
+}
 
 TEST_F(LocateGameWindow, MissingClientKeyShowsTheErrorAndClosesTheWindow)
 {
-    UseRegistry(kGameGroup + "Directory={game}\n");
-    ExpectBox box("Registry error",
-                  "The Zorvani are not installed properly, please start the installation of the Zorvani Client "
-                  "again.",
-                  wxOK | wxICON_ERROR | wxCENTRE);
-    {
-        GtestModalHook hook;
-        hook.AddExpectation(box);
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
-        hook.CheckUnmetExpectations();
-    }
+    UseRegistry(kGameGroup + "Directory=" + m_dirs.str() + "/game\n");
+    ExpectBox box({"Registry error",
+                   "The Zorvani are not installed properly, please start the installation of the "
+                   "Zorvani Client again.",
+                   wxOK | wxCENTRE, wxICON_ERROR, wxID_OK, true});
+    BuildWindow({&box});
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(m_frame)) << "the window was not closed";
     EXPECT_EQ(g_programDir, "");
     EXPECT_EQ(g_gameDir, "");

@@ -4,16 +4,14 @@
 #include "install_support.h"
 
 #include <chrono>
-#include <fcntl.h>
-#include <fstream>
-#include <sys/stat.h>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/file.h>
 
 namespace
 {
@@ -33,39 +31,33 @@ std::vector<std::string> Worlds(const std::string& prefix, int count)
 // The client folder lives in memory when it can (/dev/shm): flushing there costs
 // nothing, so the kills land inside the writing and renaming rather than in the wait
 // for the disk, where a list replaced by delete-and-copy would be caught missing or torn.
+std::filesystem::path MemoryFolder()
+{
+    return std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                     : std::filesystem::temp_directory_path();
+}
+
 class CrashSafetyTest : public ::testing::Test
 {
-protected:
+  protected:
     CrashSafetyTest()
     {
-        std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::random_device rd;
-        do
-            m_dir = base / ("zorvani-crash-" + std::to_string(rd()));
-        while (!std::filesystem::create_directory(m_dir));
-        std::filesystem::create_directories(m_dir / "files");
-        g_programDir = wxString(m_dir.string());
+        std::filesystem::create_directories(m_dir.path() / "files");
+        g_programDir = wxString(m_dir.str());
         g_gameDir.clear();
     }
-    ~CrashSafetyTest() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-        g_programDir.clear();
-    }
+    ~CrashSafetyTest() override { g_programDir.clear(); }
     void AddSource(const std::string& name, std::int32_t stamp)
     {
-        std::filesystem::path p = m_dir / "files" / name;
-        std::ofstream(p) << name;
+        std::filesystem::path p = m_dir.Write("files/" + name, name);
         struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
     }
-    void WriteList(const std::string& bytes) { std::ofstream(m_dir / "filelist.hxl", std::ios::binary) << bytes; }
-    bool ListExists() const { return std::filesystem::exists(m_dir / "filelist.hxl"); }
-    std::string ReadList() const { return zvtest::TempDir::Read(m_dir / "filelist.hxl"); }
+    void WriteList(const std::string& bytes) { m_dir.Write("filelist.hxl", bytes); }
+    bool ListExists() const { return std::filesystem::exists(m_dir.path() / "filelist.hxl"); }
+    std::string ReadList() const { return zvtest::TempDir::Read(m_dir.path() / "filelist.hxl"); }
 
-    std::filesystem::path m_dir;
+    zvtest::TempDir m_dir{MemoryFolder()};
 };
 
 TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
@@ -85,7 +77,8 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
     *done = 0;
 
     // A child rewrites the list, alternating between the two images, until killed.
-    auto spawn = [&]() -> pid_t {
+    auto spawn = [&]() -> pid_t
+    {
         pid_t child = ::fork();
         if (child != 0)
             return child;
@@ -99,22 +92,13 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
             installer.m_worldLists[0].clear();
             for (const std::string& w : worlds)
                 installer.m_worldLists[0].Add(wxString(w));
-            wxFile list, temp;
-            if (!installer.OpenFileList(list, &temp, true))
-                ::_exit(2);
-            unsigned char four[4] = {};
-            temp.Seek(4);
-            temp.Read(four, 4);
-            temp.Seek(8 + (four[0] | four[1] << 8));
-            installer.WriteScriptSection(temp);
-            list.Close();
-            temp.Close();
-            if (installer.ReplaceFileList())
+            if (installer.RewriteScriptSection())
                 ++*done;
         }
     };
     // Waits until the children have finished `target` rewrites in all; false after 10 s.
-    auto waitFor = [&](long target) {
+    auto waitFor = [&](long target)
+    {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (*done < target)
         {
@@ -124,7 +108,8 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
         }
         return true;
     };
-    auto stop = [](pid_t child) {
+    auto stop = [](pid_t child)
+    {
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -137,9 +122,10 @@ TEST_F(CrashSafetyTest, KilledRewriteLeavesTheOldOrTheNewList)
     ASSERT_TRUE(waitFor(1));
     auto begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor(11));
-    long rewriteMicros = std::max<long>(
-        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count() /
-               10);
+    long rewriteMicros = std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::steady_clock::now() - begin)
+                                                   .count() /
+                                               10);
     ASSERT_TRUE(stop(first));
     WriteList(imageA);
 

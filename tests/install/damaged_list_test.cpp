@@ -61,7 +61,8 @@ using zvtest::ListImage;
 using zvtest::ListScript;
 
 // Reads a list the way the format says, strictly, to judge what the installer wrote.
-bool WholeList(const std::string& list, std::int32_t* dataCount = nullptr, std::int32_t* scriptCount = nullptr)
+bool WholeList(const std::string& list, std::int32_t* dataCount = nullptr,
+               std::int32_t* scriptCount = nullptr)
 {
     filelist::ByteReader r(list);
     std::int32_t mark, length, count, v;
@@ -90,7 +91,7 @@ bool WholeList(const std::string& list, std::int32_t* dataCount = nullptr, std::
 
 class DamagedListTest : public ::testing::Test, public zvtest::InstallFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         AddSource("a.catalogue", "cat", 1000);
@@ -101,8 +102,9 @@ protected:
 
     static std::string Valid()
     {
-        return ListImage({{"a.catalogue", 1000}, {"pic.c16", 1001}},
-                         {{"drones.cos", 3000, {"ship one", "ship two"}}, {"virus.cos", 3001, {"ship one"}}});
+        return ListImage(
+            {{"a.catalogue", 1000}, {"pic.c16", 1001}},
+            {{"drones.cos", 3000, {"ship one", "ship two"}}, {"virus.cos", 3001, {"ship one"}}});
     }
 
     // Scans and runs both rewrites over the damaged list; returns the largest allocation.
@@ -168,6 +170,11 @@ struct Forged
     std::int32_t value;
 };
 
+void PrintTo(const Forged& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ForgedNumbers : public DamagedListTest, public ::testing::WithParamInterface<Forged>
 {
 };
@@ -185,13 +192,14 @@ TEST_P(ForgedNumbers, AreNeverTrusted)
 // 80 its first world name length.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForgedNumbers,
-    ::testing::Values(Forged{"DataLengthNegative", 4, -100}, Forged{"DataLengthHuge", 4, INT32_MAX},
-                      Forged{"DataLengthZero", 4, 0}, Forged{"DataCountNegative", 8, -1},
-                      Forged{"DataCountHuge", 8, INT32_MAX}, Forged{"DataNameLengthNegative", 12, -5},
-                      Forged{"DataNameLengthHuge", 12, INT32_MAX}, Forged{"ScriptCountNegative", 54, -1},
-                      Forged{"ScriptCountHuge", 54, INT32_MAX}, Forged{"ScriptNameLengthHuge", 58, 0x40000000},
-                      Forged{"WorldCountHuge", 76, INT32_MAX}, Forged{"WorldCountNegative", 76, INT32_MIN},
-                      Forged{"WorldNameLengthHuge", 80, 0x7ffffff0}, Forged{"WorldNameLengthNegative", 80, -1}),
+    ::testing::Values(
+        Forged{"DataLengthNegative", 4, -100}, Forged{"DataLengthHuge", 4, INT32_MAX},
+        Forged{"DataLengthZero", 4, 0}, Forged{"DataCountNegative", 8, -1},
+        Forged{"DataCountHuge", 8, INT32_MAX}, Forged{"DataNameLengthNegative", 12, -5},
+        Forged{"DataNameLengthHuge", 12, INT32_MAX}, Forged{"ScriptCountNegative", 54, -1},
+        Forged{"ScriptCountHuge", 54, INT32_MAX}, Forged{"ScriptNameLengthHuge", 58, 0x40000000},
+        Forged{"WorldCountHuge", 76, INT32_MAX}, Forged{"WorldCountNegative", 76, INT32_MIN},
+        Forged{"WorldNameLengthHuge", 80, 0x7ffffff0}, Forged{"WorldNameLengthNegative", 80, -1}),
     [](const ::testing::TestParamInfo<Forged>& info) { return std::string(info.param.label); });
 
 TEST_F(DamagedListTest, OffsetsOfTheForgedCasesHoldWhatTheyClaim)

@@ -107,6 +107,59 @@ TEST_F(FileInstallerTest, FirstInstallationSkipsFilesThatFail)
     EXPECT_EQ(Lines().back(), "Done.");
 }
 
+// Where the first list cannot be prepared nothing is copied; where it cannot be put
+// in place the files are copied but not recorded. Either way they stay pending.
+struct FirstListCase
+{
+    const char* label;
+    const char* blocked; // a folder stands in the place of this file
+    bool copied;
+};
+
+void PrintTo(const FirstListCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class FirstInstallationWithoutAList : public FileInstallerTest,
+                                      public ::testing::WithParamInterface<FirstListCase>
+{
+};
+
+TEST_P(FirstInstallationWithoutAList, FailsAndLeavesTheFilesPending)
+{
+    const FirstListCase& c = GetParam();
+    AddSource("a.catalogue", "cat", 1000);
+    m_dir.Write(std::string("client/") + c.blocked + "/blocker", "x");
+    m_installer.Scan();
+    ASSERT_TRUE(m_installer.m_firstInstall);
+
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    EXPECT_TRUE(m_prompts.messages.empty());
+    // When the temporary list cannot be created the library logs why, and nothing else happens.
+    std::vector<std::string> lines = Lines();
+    if (c.copied)
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "Installing files...",
+                             CopyLine("a.catalogue", Game("Catalogue/a.catalogue"), "successful"),
+                             "Could not put the file list in place: " + Client("filelist.hxl").string()}));
+    else
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Installing files..."), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Done."), 0);
+    EXPECT_EQ(std::filesystem::exists(Game("Catalogue/a.catalogue")), c.copied);
+    EXPECT_FALSE(std::filesystem::is_regular_file(Client("filelist.hxl")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstInstallationWithoutAList,
+                         ::testing::Values(FirstListCase{"TempCannotBeCreated", "filelist.tmp", false},
+                                           FirstListCase{"ListCannotBeReplaced", "filelist.hxl", true}),
+                         [](const ::testing::TestParamInfo<FirstListCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
 // The list before the update: one unchanged file, one changed, one that has left the
 // folder; the folder also has a new file.
 TEST_F(FileInstallerTest, UpdateCopiesChangedAndNewFilesAndDropsTheGoneOnes)
@@ -213,6 +266,11 @@ struct ScanCase
     std::vector<ListData> stored;
     bool filesChanged;
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ScanDataSection : public FileInstallerTest, public ::testing::WithParamInterface<ScanCase>
 {
@@ -343,13 +401,7 @@ TEST_F(FileInstallerTest, WrittenScriptSectionReadsBackLowerCased)
     m_installer.Scan();
     m_installer.m_worldLists[0].Add("Ship One");
 
-    wxFile list, temp;
-    ASSERT_TRUE(m_installer.OpenFileList(list, &temp, true));
-    ASSERT_NE(temp.Seek(12), wxInvalidOffset);
-    ASSERT_TRUE(m_installer.WriteScriptSection(temp));
-    list.Close();
-    temp.Close();
-    ASSERT_TRUE(m_installer.ReplaceFileList());
+    ASSERT_TRUE(m_installer.RewriteScriptSection());
     EXPECT_EQ(ReadList(), ListImage({}, {{"drones.cos", 3000, {"ship one"}}}));
 
     FileInstaller next(m_prompts);
@@ -358,11 +410,88 @@ TEST_F(FileInstallerTest, WrittenScriptSectionReadsBackLowerCased)
     EXPECT_EQ(next.m_worldLists[0][0], "ship one");
 }
 
+// A list from elsewhere: another format mark, a reserved field in use, stray bytes
+// inside the data section and after the script section. A rewrite changes only the
+// section it rewrites.
+TEST_F(FileInstallerTest, RewritesKeepTheSectionTheyDoNotTouchByteForByte)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("pic.c16", "new pic", 2001);
+    AddSource("drones.cos", "a", 3000);
+    const std::string head = zvtest::Le32(7) + zvtest::Le32(4 + 4 + 11 + 8 + 3) + zvtest::Le32(1) +
+                             zvtest::Le32(11) + "a.catalogue" + zvtest::Le32(1000) + zvtest::Le32(99) + "abc";
+    const std::string scripts = zvtest::ScriptSectionImage({{"drones.cos", 3000, {"Ship One"}}}) + "tail";
+    WriteList(head + scripts);
+
+    // The script section is written afresh; the header and data section stay.
+    m_installer.Scan();
+    ASSERT_TRUE(m_installer.m_filesChanged);
+    m_installer.SyncScriptSection();
+    EXPECT_EQ(ReadList(), head + zvtest::ScriptSectionImage({{"drones.cos", 3000, {"Ship One"}}}));
+
+    // The data section is written afresh; the script section goes over as it stood.
+    WriteList(head + scripts);
+    wxArrayString failed;
+    ASSERT_TRUE(m_installer.InstallFiles(failed));
+    std::vector<ListData> data;
+    for (const std::string& name : DataListing())
+        data.push_back({name, name == "pic.c16" ? 2001 : 1000});
+    EXPECT_EQ(ReadList(), ListImage(data, {}).substr(0, ListImage(data, {}).size() - 4) + scripts);
+}
+
+struct NewScriptsCase
+{
+    const char* label;
+    std::vector<std::vector<const char*>> worldLists;
+    const char* world;
+    bool expected;
+};
+
+void PrintTo(const NewScriptsCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class HasNewScripts : public ::testing::TestWithParam<NewScriptsCase>
+{
+};
+
+TEST_P(HasNewScripts, WhenSomeFileIsNotInTheWorld)
+{
+    const NewScriptsCase& c = GetParam();
+    ScriptedPrompts prompts;
+    FileInstaller installer(prompts);
+    for (const auto& worlds : c.worldLists)
+    {
+        installer.m_worldLists.emplace_back();
+        for (const char* world : worlds)
+            installer.m_worldLists.back().Add(world);
+    }
+    EXPECT_EQ(installer.HasNewScripts(c.world), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HasNewScripts,
+    ::testing::Values(NewScriptsCase{"NoScriptFiles", {}, "Ship", false},
+                      NewScriptsCase{"EveryListNamesTheWorldInAnyCase", {{"ship one"}, {"other", "SHIP ONE"}},
+                                     "Ship One", false},
+                      NewScriptsCase{"OneListEmpty", {{"ship one"}, {}}, "ship one", true},
+                      NewScriptsCase{"OneListNamesOnlyOthers", {{"ship one"}, {"ship two"}}, "ship one", true},
+                      NewScriptsCase{"StartupWorldNeverInAnyCase", {{}}, "STARTUP", false},
+                      NewScriptsCase{"NameOnlyBeginningWithStartup", {{}}, "Startup 2", true}),
+    [](const ::testing::TestParamInfo<NewScriptsCase>& info) { return std::string(info.param.label); });
+
 struct TempErrorCase
 {
+    const char* label;
     bool keepDataSection;
     const char* text; // {temp} and {folder} replaced
 };
+
+void PrintTo(const TempErrorCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class OpenFileListTempError : public FileInstallerTest, public ::testing::WithParamInterface<TempErrorCase>
 {
@@ -391,10 +520,13 @@ TEST_P(OpenFileListTempError, ShowsItsMessageAndClosesTheList)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenFileListTempError,
-    ::testing::Values(TempErrorCase{false, "Could not open the tempfile:\n{temp}\nMake sure you have read/write "
-                                           "permissions."},
-                      TempErrorCase{true, "Could not create the tempfile:\n{temp}\nMake sure the directory:\n"
-                                          "{folder}\nis not writeprotected."}));
+    ::testing::Values(TempErrorCase{"WithoutDataSection", false,
+                                    "Could not open the tempfile:\n{temp}\nMake sure you have read/write "
+                                    "permissions."},
+                      TempErrorCase{"KeepingDataSection", true,
+                                    "Could not create the tempfile:\n{temp}\nMake sure the directory:\n"
+                                    "{folder}\nis not writeprotected."}),
+    [](const ::testing::TestParamInfo<TempErrorCase>& info) { return std::string(info.param.label); });
 
 TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
 {

@@ -16,40 +16,18 @@ namespace
 // from another thread.
 class WxEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override { wxInitialize(); }
     void TearDown() override { wxUninitialize(); }
 };
 
-::testing::Environment* const g_wxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+::testing::Environment* const g_wxEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
-const char* const kGameFolders[] = {"Backgrounds", "Body Data", "Catalogue", "Genetics",
+const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
                                     "Images",      "Overlay Data", "My Agents", "Sounds"};
 
 } // namespace
-
-int ScriptedPrompts::Message(wxWindow* parent, const wxString& caption, const wxString& text, long style)
-{
-    messages.push_back({parent, caption, text, style, wxLog::IsEnabled()});
-    if (answers.empty())
-        return wxID_OK;
-    int answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-bool ScriptedPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)
-{
-    choosers.push_back({parent, wxString(), message + "|" + path, 0, wxLog::IsEnabled()});
-    if (folders.empty())
-        return false;
-    std::optional<wxString> folder = folders.front();
-    folders.pop_front();
-    if (!folder)
-        return false;
-    path = *folder;
-    return true;
-}
 
 std::string Le32(std::int32_t v)
 {
@@ -77,7 +55,8 @@ std::string ListImage(const std::vector<ListData>& data, const std::vector<ListS
 {
     std::string dataSection = Le32(static_cast<std::int32_t>(data.size()));
     for (const ListData& d : data)
-        dataSection += Le32(static_cast<std::int32_t>(d.name.size())) + d.name + Le32(d.stamp) + Le32(0);
+        dataSection +=
+            Le32(static_cast<std::int32_t>(d.name.size())) + d.name + Le32(d.stamp) + Le32(0);
     return Le32(4) + Le32(static_cast<std::int32_t>(dataSection.size())) + dataSection +
            ScriptSectionImage(scripts);
 }
@@ -97,7 +76,8 @@ InstallFixture::~InstallFixture()
     g_gameDir.clear();
 }
 
-void InstallFixture::AddSource(const std::string& name, const std::string& bytes, std::int32_t stamp)
+void InstallFixture::AddSource(const std::string& name, const std::string& bytes,
+                               std::int32_t stamp)
 {
     std::filesystem::path p = m_dir.Write("client/files/" + name, bytes);
     struct utimbuf times;
@@ -131,7 +111,8 @@ std::vector<std::string> InstallFixture::Listing() const
     std::vector<std::string> names;
     wxDir dir(wxString((m_dir.path() / "client" / "files").string()));
     wxString name;
-    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&name))
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
+         more = dir.GetNext(&name))
         names.push_back(name.ToStdString());
     return names;
 }

@@ -1,44 +1,20 @@
-// Shared pieces of the installation tests: answered prompts, a captured log,
-// a client and game folder per test, and file list images built by hand.
+// Shared pieces of the installation tests: a client and game folder per test,
+// and file list images built by hand.
 #pragma once
 
 #include "install/file_installer.h"
 #include "install/game_paths.h"
-#include "install/prompts.h"
 #include "support/captured_log.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 #include <wx/log.h>
 
 namespace zvtest
 {
-
-// Answers every question from a script and remembers what was asked.
-class ScriptedPrompts : public Prompts
-{
-public:
-    struct Shown
-    {
-        wxWindow* parent;
-        wxString caption;
-        wxString text;
-        long style;
-        bool loggingOn;
-    };
-
-    int Message(wxWindow* parent, const wxString& caption, const wxString& text, long style) override;
-    bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) override;
-
-    std::vector<Shown> messages;
-    std::vector<Shown> choosers; // caption unused: the chooser's message is in text
-    std::deque<int> answers;                       // wxID_OK when empty
-    std::deque<std::optional<wxString>> folders;   // cancelled when empty or nullopt
-};
 
 using zvtest::CapturedLog;
 
@@ -62,7 +38,7 @@ std::string ScriptSectionImage(const std::vector<ListScript>& scripts);
 // default target folders, set as g_programDir and g_gameDir.
 class InstallFixture
 {
-public:
+  public:
     InstallFixture();
     ~InstallFixture();
 
@@ -72,8 +48,14 @@ public:
     std::string ReadList() const;
     bool ListExists() const;
     bool TempExists() const;
-    std::filesystem::path Game(const std::string& relative) const { return m_dir.path() / "game" / relative; }
-    std::filesystem::path Client(const std::string& relative) const { return m_dir.path() / "client" / relative; }
+    std::filesystem::path Game(const std::string& relative) const
+    {
+        return m_dir.path() / "game" / relative;
+    }
+    std::filesystem::path Client(const std::string& relative) const
+    {
+        return m_dir.path() / "client" / relative;
+    }
 
     // Source files in the order the folder listing returns them.
     std::vector<std::string> Listing() const;

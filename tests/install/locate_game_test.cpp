@@ -31,13 +31,20 @@ struct LocateCase
     int choosers;
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const std::string kClientGroup = "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n";
-const std::string kGameGroup = "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n";
-const std::string kWindowsGroup = "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n";
+const std::string kGameGroup =
+    "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n";
+const std::string kWindowsGroup =
+    "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n";
 
 class LocateGameTest : public ::testing::TestWithParam<LocateCase>
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_dir.Write("game/machine.cfg", "");
@@ -52,9 +59,10 @@ protected:
     }
     std::string Fill(std::string text) const
     {
-        const std::pair<std::string, std::string> subs[] = {{"{client}", (m_dir.path() / "client").string()},
-                                                            {"{game}", (m_dir.path() / "game").string()},
-                                                            {"{empty}", (m_dir.path() / "empty").string()}};
+        const std::pair<std::string, std::string> subs[] = {
+            {"{client}", (m_dir.path() / "client").string()},
+            {"{game}", (m_dir.path() / "game").string()},
+            {"{empty}", (m_dir.path() / "empty").string()}};
         for (const auto& s : subs)
             for (size_t at; (at = text.find(s.first)) != std::string::npos;)
                 text.replace(at, s.first.size(), s.second);
@@ -83,8 +91,9 @@ TEST_P(LocateGameTest, FindsFoldersAndAsksAsNeeded)
     {
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].caption, "Registry error");
-        EXPECT_EQ(prompts.messages[0].text, "The Zorvani are not installed properly, please start the "
-                                            "installation of the Zorvani Client again.");
+        EXPECT_EQ(prompts.messages[0].text,
+                  "The Zorvani are not installed properly, please start the "
+                  "installation of the Zorvani Client again.");
         EXPECT_EQ(prompts.messages[0].style, wxOK | wxICON_ERROR | wxCENTRE);
     }
     else
@@ -110,44 +119,115 @@ TEST_P(LocateGameTest, FindsFoldersAndAsksAsNeeded)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocateGameTest,
     ::testing::Values(
-        LocateCase{"ClientKeyMissing", kGameGroup + "Directory={game}\n", {}, {}, false, "", "", {}, 0},
+        LocateCase{
+            "ClientKeyMissing", kGameGroup + "Directory={game}\n", {}, {}, false, "", "", {}, 0},
         LocateCase{"GameKeyWithTrailingSeparator",
-                   kClientGroup + "Directory={client}\n" + kGameGroup + "Directory={game}/\n", {}, {}, true,
-                   "{client}", "{game}", {}, 0},
+                   kClientGroup + "Directory={client}\n" + kGameGroup + "Directory={game}/\n",
+                   {},
+                   {},
+                   true,
+                   "{client}",
+                   "{game}",
+                   {},
+                   0},
         LocateCase{"NoGameKeySoProgramFilesTried",
-                   kClientGroup + "Directory={client}\n" + kWindowsGroup + "ProgramFilesDir={empty}\n", {}, {},
-                   true, "{client}", "{empty}", {"{empty}"}, 1},
-        LocateCase{"NeitherKey", kClientGroup + "Directory={client}\n", {}, {}, true, "{client}", "", {""}, 1},
+                   kClientGroup + "Directory={client}\n" + kWindowsGroup +
+                       "ProgramFilesDir={empty}\n",
+                   {},
+                   {},
+                   true,
+                   "{client}",
+                   "{empty}",
+                   {"{empty}"},
+                   1},
+        LocateCase{"NeitherKey",
+                   kClientGroup + "Directory={client}\n",
+                   {},
+                   {},
+                   true,
+                   "{client}",
+                   "",
+                   {""},
+                   1},
         LocateCase{"GameKeyWithoutValueDoesNotFallBack",
-                   kClientGroup + "Directory={client}\n" + kGameGroup + kWindowsGroup + "ProgramFilesDir={game}\n",
-                   {}, {}, true, "{client}", "", {""}, 1},
+                   kClientGroup + "Directory={client}\n" + kGameGroup + kWindowsGroup +
+                       "ProgramFilesDir={game}\n",
+                   {},
+                   {},
+                   true,
+                   "{client}",
+                   "",
+                   {""},
+                   1},
         LocateCase{"WrongChoiceAsksAgainThenValidChoiceEnds",
-                   kClientGroup + "Directory={client}\n", {"{empty}", "{game}"}, {}, true, "{client}", "{game}",
-                   {"", "{empty}"}, 2},
+                   kClientGroup + "Directory={client}\n",
+                   {"{empty}", "{game}"},
+                   {},
+                   true,
+                   "{client}",
+                   "{game}",
+                   {"", "{empty}"},
+                   2},
         LocateCase{"CancelKeepsLastCandidate",
-                   kClientGroup + "Directory={client}\n", {"{empty}", std::nullopt}, {}, true, "{client}",
-                   "{empty}", {"", "{empty}"}, 2},
+                   kClientGroup + "Directory={client}\n",
+                   {"{empty}", std::nullopt},
+                   {},
+                   true,
+                   "{client}",
+                   "{empty}",
+                   {"", "{empty}"},
+                   2},
         LocateCase{"BoxThatCannotShowEndsTheSearch",
-                   kClientGroup + "Directory={client}\n" + kWindowsGroup + "ProgramFilesDir={empty}\n", {},
-                   {wxID_CANCEL}, true, "{client}", "{empty}", {"{empty}"}, 0},
-        LocateCase{"ClientKeyWithoutDirectory", kClientGroup + kGameGroup + "Directory={game}\n", {}, {}, true, "",
-                   "{game}", {}, 0}),
+                   kClientGroup + "Directory={client}\n" + kWindowsGroup +
+                       "ProgramFilesDir={empty}\n",
+                   {},
+                   {wxID_CANCEL},
+                   true,
+                   "{client}",
+                   "{empty}",
+                   {"{empty}"},
+                   0},
+        LocateCase{"ClientKeyWithoutDirectory",
+                   kClientGroup + kGameGroup + "Directory={game}\n",
+                   {},
+                   {},
+                   true,
+                   "",
+                   "{game}",
+                   {},
+                   0}),
     [](const ::testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.label); });
 
 TEST(LocateGameLogging, RestoresTheFormerStateOnEveryPath)
 {
     zvtest::TempDir dir;
+    dir.Write("game/machine.cfg", "");
+    struct Path
+    {
+        const char* label;
+        std::string registry;
+        std::deque<int> answers;
+    };
+    const Path paths[] = {
+        {"client key missing", "", {}},
+        {"game found",
+         kClientGroup + "Directory=/x\n" + kGameGroup + "Directory=" + dir.str() + "/game\n",
+         {}},
+        {"box not shown", kClientGroup + "Directory=/x\n", {wxID_CANCEL}},
+        {"chooser cancelled", kClientGroup + "Directory=/x\n", {}},
+    };
     for (bool before : {true, false})
     {
-        for (const std::string& registry : {std::string(), kClientGroup + "Directory=/x\n"})
+        for (const Path& path : paths)
         {
-            zv::RegistryFile reg = zv::RegistryFile::Parse(registry);
+            zv::RegistryFile reg = zv::RegistryFile::Parse(path.registry);
             ScriptedPrompts prompts;
+            prompts.answers = path.answers;
             wxLog::EnableLogging(before);
             LocateGame(reg, prompts, nullptr);
-            EXPECT_EQ(wxLog::IsEnabled(), before) << "registry: " << registry;
-            ASSERT_FALSE(prompts.messages.empty());
-            EXPECT_FALSE(prompts.messages.back().loggingOn);
+            EXPECT_EQ(wxLog::IsEnabled(), before) << path.label;
+            for (const auto& shown : prompts.messages)
+                EXPECT_FALSE(shown.loggingOn) << path.label;
         }
     }
     wxLog::EnableLogging(true);

@@ -22,6 +22,11 @@ struct ReadCase
     const char* value;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class RegistryFileRead : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -43,37 +48,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "Directory=C:\\Games\\DS\\\n",
                  kGame, "Directory", true, "C:\\Games\\DS\\"},
         ReadCase{"KeyAndValueNamesIgnoreCase",
-                 "[hkey_current_user\\software\\fennwick\\zorvani]\ndirectory=/opt/z\n", kClient, "Directory",
-                 true, "/opt/z"},
-        ReadCase{"CrLfLineEnds", "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\r\nDirectory=/opt/z\r\n",
+                 "[hkey_current_user\\software\\fennwick\\zorvani]\ndirectory=/opt/z\n", kClient,
+                 "Directory", true, "/opt/z"},
+        ReadCase{"CrLfLineEnds",
+                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\r\nDirectory=/opt/z\r\n",
                  kClient, "Directory", true, "/opt/z"},
         ReadCase{"BlanksAroundAreTrimmedQuotesKeepThem",
-                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n  Directory = \" /a b \" \n", kClient,
-                 "Directory", true, " /a b "},
+                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n  Directory = \" /a b \" \n",
+                 kClient, "Directory", true, " /a b "},
         ReadCase{"CommentsAndEntriesOutsideAGroupIgnored",
-                 "Directory=/nowhere\n; Directory=/no\n[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n"
+                 "Directory=/nowhere\n; "
+                 "Directory=/no\n[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n"
                  "# Directory=/no\nDirectory=/yes\n",
                  kClient, "Directory", true, "/yes"},
-        ReadCase{"LaterEntryWins",
-                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=/one\nDirectory=/two\n", kClient,
-                 "Directory", true, "/two"},
+        ReadCase{
+            "LaterEntryWins",
+            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=/one\nDirectory=/two\n",
+            kClient, "Directory", true, "/two"},
         ReadCase{"ValueOfAnotherKeyNotFound",
                  "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=/one\n[" +
                      std::string(kGame) + "]\n",
                  kGame, "Directory", false, "untouched"},
         ReadCase{"ExpandableStringExpanded",
-                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=expand:${ZV_TEST_BASE}/z\n", kClient,
-                 "Directory", true, "/base/z"},
+                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=expand:${ZV_TEST_"
+                 "BASE}/z\n",
+                 kClient, "Directory", true, "/base/z"},
         ReadCase{"PlainStringNotExpanded",
-                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=${ZV_TEST_BASE}/z\n", kClient,
-                 "Directory", true, "${ZV_TEST_BASE}/z"},
-        ReadCase{"Utf8Path", "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=/home/j\xc3\xb6rg\n",
+                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=${ZV_TEST_BASE}/z\n",
+                 kClient, "Directory", true, "${ZV_TEST_BASE}/z"},
+        ReadCase{"Utf8Path",
+                 "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=/home/j\xc3\xb6rg\n",
                  kClient, "Directory", true, "/home/j\xc3\xb6rg"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
 TEST(RegistryFile, KeyExistsEvenWithoutValues)
 {
-    RegistryFile reg = RegistryFile::Parse("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n");
+    RegistryFile reg =
+        RegistryFile::Parse("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\n");
     EXPECT_TRUE(reg.KeyExists("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion"));
     EXPECT_FALSE(reg.KeyExists(kClient));
     // A parent of a key is no key of its own in the file.
@@ -90,7 +101,8 @@ TEST(RegistryFile, MissingFileMeansEveryKeyMissing)
 TEST(RegistryFile, LoadsFromDisk)
 {
     zvtest::TempDir dir;
-    auto path = dir.Write("registry.ini", "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=D:\\Z\\\n");
+    auto path = dir.Write("registry.ini",
+                          "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=D:\\Z\\\n");
     RegistryFile reg = RegistryFile::Load(wxString(path.string()));
     wxString value;
     ASSERT_TRUE(reg.QueryString(kClient, "Directory", value));
@@ -105,9 +117,14 @@ struct PathCase
     const char* expected; // $HOME stands for the home folder
 };
 
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class RegistryFilePath : public ::testing::TestWithParam<PathCase>
 {
-protected:
+  protected:
     void SetUp() override
     {
         Save("ZORVANI_REGISTRY_FILE");
@@ -118,7 +135,8 @@ protected:
     void TearDown() override
     {
         for (auto& s : m_saved)
-            s.second ? ::setenv(s.first.c_str(), s.second->c_str(), 1) : ::unsetenv(s.first.c_str());
+            s.second ? ::setenv(s.first.c_str(), s.second->c_str(), 1)
+                     : ::unsetenv(s.first.c_str());
     }
     void Save(const char* name)
     {
@@ -131,18 +149,20 @@ protected:
 TEST_P(RegistryFilePath, FollowsTheEnvironment)
 {
     const PathCase& c = GetParam();
-    c.override ? ::setenv("ZORVANI_REGISTRY_FILE", c.override, 1) : ::unsetenv("ZORVANI_REGISTRY_FILE");
+    c.override ? ::setenv("ZORVANI_REGISTRY_FILE", c.override, 1)
+               : ::unsetenv("ZORVANI_REGISTRY_FILE");
     c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(zv::DefaultRegistryFilePath(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryFilePath,
-    ::testing::Values(PathCase{"OverrideWins", "/etc/z.ini", "/xdg", "/etc/z.ini"},
-                      PathCase{"EmptyOverrideIgnored", "", "/xdg", "/xdg/zorvani/registry.ini"},
-                      PathCase{"XdgConfigHome", nullptr, "/xdg", "/xdg/zorvani/registry.ini"},
-                      PathCase{"RelativeXdgIgnored", nullptr, "rel", "/home/tester/.config/zorvani/registry.ini"},
-                      PathCase{"HomeConfig", nullptr, nullptr, "/home/tester/.config/zorvani/registry.ini"}),
+    ::testing::Values(
+        PathCase{"OverrideWins", "/etc/z.ini", "/xdg", "/etc/z.ini"},
+        PathCase{"EmptyOverrideIgnored", "", "/xdg", "/xdg/zorvani/registry.ini"},
+        PathCase{"XdgConfigHome", nullptr, "/xdg", "/xdg/zorvani/registry.ini"},
+        PathCase{"RelativeXdgIgnored", nullptr, "rel", "/home/tester/.config/zorvani/registry.ini"},
+        PathCase{"HomeConfig", nullptr, nullptr, "/home/tester/.config/zorvani/registry.ini"}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
 
 } // namespace

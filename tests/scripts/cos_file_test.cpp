@@ -14,14 +14,14 @@ using std::string;
 
 class ReadCosFileTest : public testing::Test
 {
-protected:
+  protected:
     wxString Path(const string& name, const string& bytes)
     {
         return wxString::FromUTF8(m_dir.Write(name, bytes).string());
     }
 
     zvtest::TempDir m_dir;
-    wxLogNull m_quiet;  // failed opens log through the file class
+    wxLogNull m_quiet; // failed opens log through the file class
 };
 
 TEST_F(ReadCosFileTest, KeepsEveryByteUpToTheFirstNul)
@@ -64,7 +64,8 @@ TEST_F(ReadCosFileTest, EmptyFileIsAnEmptyText)
 TEST_F(ReadCosFileTest, MissingFileOrFolderFails)
 {
     wxString text = "stale";
-    EXPECT_FALSE(zv::ReadCosFile(wxString::FromUTF8((m_dir.path() / "missing.cos").string()), text));
+    EXPECT_FALSE(
+        zv::ReadCosFile(wxString::FromUTF8((m_dir.path() / "missing.cos").string()), text));
     EXPECT_TRUE(text.empty());
     EXPECT_FALSE(zv::ReadCosFile(wxString::FromUTF8(m_dir.str()), text));
 }

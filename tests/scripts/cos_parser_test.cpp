@@ -32,23 +32,21 @@ string Bytes(const char* data, size_t size)
 
 const SplitCase kSplitCases[] = {
     // Comment removal.
-    {"LastLineWithoutBreakSurvivesCommentRemoval",
-     "* header\r\nscrp 1 2 3 4\r\n  wait 1\r\nendm",
+    {"LastLineWithoutBreakSurvivesCommentRemoval", "* header\r\nscrp 1 2 3 4\r\n  wait 1\r\nendm",
      "", "scrp 1 2 3 4    wait 1  endm", ""},
     {"CommentLinesVanishAndStarLaterInLineStays",
      "inst\r\n   * indented comment\r\n*top comment\r\n  outs \"a*b\"\r\n\tsetv va00 1\r\n",
      "inst  outs \"a*b\" \tsetv va00 1", "", ""},
-    {"LineWithStarLosesItsCarriageReturnsEvenInsideAString",
-     "outs \"a*\r\nb\"\r\n", "outs \"a*\nb\"", "", ""},
-    {"FileWithoutStarKeepsCarriageReturnsInsideStrings",
-     "outs \"a\r\nb\"\r\n", "outs \"a\r\nb\"", "", ""},
+    {"LineWithStarLosesItsCarriageReturnsEvenInsideAString", "outs \"a*\r\nb\"\r\n",
+     "outs \"a*\nb\"", "", ""},
+    {"FileWithoutStarKeepsCarriageReturnsInsideStrings", "outs \"a\r\nb\"\r\n", "outs \"a\r\nb\"",
+     "", ""},
     {"CommentsOnly", "* one\r\n   * two\n\t*", "", "", ""},
-    {"CommentAfterNulIsNotSeen",
-     Bytes("outs \"a\r\nb\"\0* x", 15), "outs \"a\r\nb\"", "", ""},
+    {"CommentAfterNulIsNotSeen", Bytes("outs \"a\r\nb\"\0* x", 15), "outs \"a\r\nb\"", "", ""},
 
     // Leading junk.
-    {"ByteOrderMarkDigitsAndBlanksBeforeFirstLetter",
-     "\xEF\xBB\xBF  123 ;;\r\n\xC0 new: simp", "new: simp", "", ""},
+    {"ByteOrderMarkDigitsAndBlanksBeforeFirstLetter", "\xEF\xBB\xBF  123 ;;\r\n\xC0 new: simp",
+     "new: simp", "", ""},
     {"EmptyFile", "", "", "", ""},
     {"NoLetterAtAll", "123 !? \r\n\xE9\xFF", "", "", ""},
     {"TextEndsAtFirstNul", Bytes("inst\0scrp 1 2 3 4 endm", 22), "inst", "", ""},
@@ -61,36 +59,35 @@ const SplitCase kSplitCases[] = {
      "   new: simp 2 15 1000 \"a\" 1 0 0 ",
      "scrp 2 15 1000 9   outv 1 endm scrp 2 15 1000 10 outv 2 endm",
      "   enum 2 15 1000 kill targ next "},
-    {"IscrWithoutEndmLosesLastFourCharactersAnyway",
-     "iscr new: simp 1 2 3\nscrp 1 2 3 4 endm", " new: simp 1", "scrp 1 2 3 4 endm", ""},
+    {"IscrWithoutEndmLosesLastFourCharactersAnyway", "iscr new: simp 1 2 3\nscrp 1 2 3 4 endm",
+     " new: simp 1", "scrp 1 2 3 4 endm", ""},
     {"IscrFollowedByFewerThanFourCharactersKeepsThem", "iscrab scrp", "ab", "scrp", ""},
     {"IscrFollowedByExactlyFourCharacters", "iscrendm", "", "", ""},
-    {"RscrWithoutEndmLosesOnlyRscr",
-     "inst\nscrp 1 2 3 4 endm\nrscr kill targ", "inst", "scrp 1 2 3 4 endm", " kill targ"},
+    {"RscrWithoutEndmLosesOnlyRscr", "inst\nscrp 1 2 3 4 endm\nrscr kill targ", "inst",
+     "scrp 1 2 3 4 endm", " kill targ"},
     {"RemoveTrailerInCapitals", "x scrp 1 2 3 4 endm rscr kill targ ENDM", "x", "scrp 1 2 3 4 endm",
      " kill targ "},
-    {"RemoveTrailerInMixedCase", "x scrp 1 2 3 4 endm rscr kill targ EnDm", "x", "scrp 1 2 3 4 endm",
-     " kill targ "},
+    {"RemoveTrailerInMixedCase", "x scrp 1 2 3 4 endm rscr kill targ EnDm", "x",
+     "scrp 1 2 3 4 endm", " kill targ "},
     {"RemovePartOnlyRscrAndEndm", "x scrp 1 2 3 4 endm rscrENDM", "x", "scrp 1 2 3 4 endm", ""},
-    {"KeywordsInCapitalsAreNotRecognised",
-     "ISCR inst ENDM SCRP 1 2 3 4 endm RSCR kill targ",
+    {"KeywordsInCapitalsAreNotRecognised", "ISCR inst ENDM SCRP 1 2 3 4 endm RSCR kill targ",
      "ISCR inst ENDM SCRP 1 2 3 4 endm RSCR kill targ", "", ""},
-    {"RscrInCapitalsStaysInEventPart",
-     "iscr inst endm scrp 1 2 3 4 endm RSCR kill targ endm", " inst ",
-     "scrp 1 2 3 4 endm RSCR kill targ endm", ""},
-    {"RscrWithoutScrpStaysInInstallPart", "inst\nrscr kill targ endm\n", "inst rscr kill targ endm", "",
-     ""},
+    {"RscrInCapitalsStaysInEventPart", "iscr inst endm scrp 1 2 3 4 endm RSCR kill targ endm",
+     " inst ", "scrp 1 2 3 4 endm RSCR kill targ endm", ""},
+    {"RscrWithoutScrpStaysInInstallPart", "inst\nrscr kill targ endm\n", "inst rscr kill targ endm",
+     "", ""},
     {"RscrBeforeScrpBelongsToInstallPart", "a rscr b scrp 1 2 3 4 endm rscr c", "a rscr b",
      "scrp 1 2 3 4 endm", " c"},
     {"SecondRscrBelongsToRemovePart", "scrp x rscr a rscr b endm", "", "scrp x", " a rscr b "},
-    {"ScrpInsideAStringEndsTheInstallPart",
-     "new: simp \"scrp\" 1\nscrp 1 2 3 4 endm", "new: simp \"", "scrp\" 1 scrp 1 2 3 4 endm", ""},
+    {"ScrpInsideAStringEndsTheInstallPart", "new: simp \"scrp\" 1\nscrp 1 2 3 4 endm",
+     "new: simp \"", "scrp\" 1 scrp 1 2 3 4 endm", ""},
     {"KeywordsInsideWordsCount", "descrpt rscrx", "de", "scrpt", "x"},
 
     // Line joining through the parts.
     {"MultiLineStringKeepsItsBreaks", "outs \"one\ntwo\r\nthree\"\nwait 1",
      "outs \"one\ntwo\r\nthree\" wait 1", "", ""},
-    {"EscapedQuoteDoesNotEndAString", "outs \"a \\\"b\r\nc\"\r\nd", "outs \"a \\\"b\r\nc\"  d", "", ""},
+    {"EscapedQuoteDoesNotEndAString", "outs \"a \\\"b\r\nc\"\r\nd", "outs \"a \\\"b\r\nc\"  d", "",
+     ""},
     {"EscapedQuoteDirectlyBeforeClosingQuote", "outs \"x\\\"\"\r\nouts \"p\r\nq\"",
      "outs \"x\\\"\"  outs \"p\r\nq\"", "", ""},
     {"UnterminatedStringLosesItsBreaks", "outs \"abc\r\ndef\r\n", "outs \"abc  def", "", ""},
@@ -98,8 +95,8 @@ const SplitCase kSplitCases[] = {
     {"TabsAndRunsOfBlanksStay", "inst\t\t a  b\v\f", "inst\t\t a  b", "", ""},
 
     // Bytes above 127 are neither letters nor blanks.
-    {"HighBytesAreNotBlanks", "inst\xA0\x85 outs \"\xE9\xFF\"\xA0", "inst\xA0\x85 outs \"\xE9\xFF\"\xA0", "",
-     ""},
+    {"HighBytesAreNotBlanks", "inst\xA0\x85 outs \"\xE9\xFF\"\xA0",
+     "inst\xA0\x85 outs \"\xE9\xFF\"\xA0", "", ""},
 };
 
 class SplitCosTextTest : public testing::TestWithParam<SplitCase>
@@ -120,7 +117,8 @@ TEST_P(SplitCosTextTest, GivesThreeParts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitCosTextTest, testing::ValuesIn(kSplitCases),
-                         [](const testing::TestParamInfo<SplitCase>& info) { return string(info.param.name); });
+                         [](const testing::TestParamInfo<SplitCase>& info)
+                         { return string(info.param.name); });
 
 TEST(SplitCosTextTest, OutputAliasingTheInputIsSafe)
 {
@@ -169,6 +167,7 @@ TEST_P(JoinScriptLinesTest, JoinsOutsideStrings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinScriptLinesTest, testing::ValuesIn(kJoinCases),
-                         [](const testing::TestParamInfo<JoinCase>& info) { return string(info.param.name); });
+                         [](const testing::TestParamInfo<JoinCase>& info)
+                         { return string(info.param.name); });
 
 } // namespace

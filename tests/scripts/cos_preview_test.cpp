@@ -68,7 +68,8 @@ TEST(CosPreviewJson, EveryByteSurvivesTheRoundTrip)
     EXPECT_EQ(CodePointsToBytes(j.at("event").get<string>()), zv::ToBytes(preview.event));
     EXPECT_EQ(CodePointsToBytes(j.at("remove").get<string>()), "\x7f\x80\xff");
     ASSERT_EQ(j.at("requests").size(), 2u);
-    EXPECT_EQ(CodePointsToBytes(j.at("requests")[0].get<string>()), zv::ToBytes(preview.requests[0]));
+    EXPECT_EQ(CodePointsToBytes(j.at("requests")[0].get<string>()),
+              zv::ToBytes(preview.requests[0]));
     EXPECT_EQ(j.at("requests")[1].get<string>(), "");
 }
 
@@ -84,7 +85,8 @@ TEST(CosPreviewJson, QuoteWritesUtf8AndEscapes)
 TEST(CosPreviewText, LabelsGiveByteCountsAndContentIsRaw)
 {
     const zv::CosPreview preview = zv::PreviewCosText(
-        "x.cos", zv::FromBytes("iscr inst endm scrp 1 2 3 4 outs \"\xE9\r\n\" endm rscr kill endm"));
+        "x.cos",
+        zv::FromBytes("iscr inst endm scrp 1 2 3 4 outs \"\xE9\r\n\" endm rscr kill endm"));
     EXPECT_EQ(zv::FormatPreviewText(preview),
               "file: x.cos\n"
               "install part, 6 bytes:\n inst \n"
@@ -97,7 +99,7 @@ TEST(CosPreviewText, LabelsGiveByteCountsAndContentIsRaw)
 // Runs the built tool in the temporary folder and keeps what it wrote.
 class CosPreviewTool : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
 #ifndef ZV_COS_PREVIEW_PATH

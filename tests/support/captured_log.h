@@ -10,7 +10,7 @@ namespace zvtest
 
 class CapturedLog : public wxLog
 {
-public:
+  public:
     CapturedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
     ~CapturedLog() override { wxLog::SetActiveTarget(m_previous); }
     CapturedLog(const CapturedLog&) = delete;
@@ -18,11 +18,14 @@ public:
 
     std::vector<wxString> lines;
 
-protected:
+  protected:
     // The record, not the text: the text carries a time stamp.
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override { lines.push_back(msg); }
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        lines.push_back(msg);
+    }
 
-private:
+  private:
     wxLog* m_previous;
 };
 

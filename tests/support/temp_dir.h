@@ -11,11 +11,12 @@ namespace zvtest
 
 class TempDir
 {
-public:
-    TempDir()
+  public:
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Below another folder, such as /dev/shm for a test that must not wait for a disk.
+    explicit TempDir(const std::filesystem::path& base)
     {
         std::random_device rd;
-        auto base = std::filesystem::temp_directory_path();
         for (;;)
         {
             m_path = base / ("zorvani-test-" + std::to_string(rd()));
@@ -49,7 +50,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

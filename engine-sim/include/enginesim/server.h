@@ -4,6 +4,7 @@
 
 #include "enginesim/faults.h"
 #include "enginesim/protocol.h"
+#include "platform/engine_ipc.h"
 #include "platform/shared_block.h"
 
 #include <atomic>
@@ -15,10 +16,6 @@
 #include <string>
 #include <thread>
 
-namespace zv::ipc
-{
-struct Object;
-}
 
 namespace enginesim
 {
@@ -74,7 +71,7 @@ class Server
     const std::string& gameName() const { return m_gameName; }
     std::uint32_t capacity() const { return m_capacity; }
     // The block as the engine sees it (tests read the request bytes here).
-    unsigned char* block() { return static_cast<unsigned char*>(m_view); }
+    unsigned char* block() { return m_view.get(); }
     // The mapped view: whole pages on Windows, so it may be larger than the block.
     std::size_t blockSize() const { return m_viewSize; }
     // The data area's size: the capacity, never more than the view holds.
@@ -83,12 +80,6 @@ class Server
     std::function<void(const Request&, const Reply&)> onExchange;
 
   private:
-    struct Closer
-    {
-        void operator()(zv::ipc::Object* object) const;
-    };
-    using ObjectPtr = std::unique_ptr<zv::ipc::Object, Closer>;
-
     enum class Hold
     {
         None,
@@ -106,11 +97,11 @@ class Server
     std::string m_gameName;
     std::uint32_t m_capacity;
     Faults m_faults;
-    ObjectPtr m_mutex;
-    ObjectPtr m_request;
-    ObjectPtr m_result;
-    ObjectPtr m_mapping;
-    void* m_view = nullptr;
+    zv::ipc::ObjectPtr m_mutex;
+    zv::ipc::ObjectPtr m_request;
+    zv::ipc::ObjectPtr m_result;
+    zv::ipc::ObjectPtr m_mapping;
+    zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
     bool m_nameTaken = false;
     std::thread m_thread;

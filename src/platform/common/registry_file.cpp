@@ -1,9 +1,9 @@
 #include "platform/registry.h"
 #include "platform/text_bytes.h"
 
+#include <wx/config.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
-#include <wx/config.h>
 #include <wx/utils.h>
 
 namespace zv

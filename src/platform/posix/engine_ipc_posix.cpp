@@ -141,7 +141,7 @@ timespec MonotonicAfter(long ns)
     return t;
 }
 
-Object* OpenShared(const std::string& name, Kind kind, std::size_t size, std::uint32_t tag)
+ObjectPtr OpenShared(const std::string& name, Kind kind, std::size_t size, std::uint32_t tag)
 {
     int fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0)
@@ -165,7 +165,7 @@ Object* OpenShared(const std::string& name, Kind kind, std::size_t size, std::ui
         close(fd);
         return nullptr;
     }
-    auto* o = new Object(kind);
+    ObjectPtr o(new Object(kind));
     o->fd = fd;
     o->shared = p;
     o->sharedSize = size;
@@ -187,7 +187,8 @@ bool OwnedByLiveEngine(const std::string& shm, std::size_t size)
         if (p != MAP_FAILED)
         {
             const auto* header = static_cast<const SharedHeader*>(p);
-            live = (header->tag == kMutexTag || header->tag == kEventTag) && ProcessAlive(header->creator);
+            live = (header->tag == kMutexTag || header->tag == kEventTag) &&
+                   ProcessAlive(header->creator);
             munmap(p, size);
         }
     }
@@ -195,7 +196,7 @@ bool OwnedByLiveEngine(const std::string& shm, std::size_t size)
     return live;
 }
 
-Object* CreateShared(const std::string& name, Kind kind, std::size_t size, bool* taken)
+ObjectPtr CreateShared(const std::string& name, Kind kind, std::size_t size, bool* taken)
 {
     std::string shm = ShmName(name);
     if (taken)
@@ -219,7 +220,7 @@ Object* CreateShared(const std::string& name, Kind kind, std::size_t size, bool*
         shm_unlink(shm.c_str());
         return nullptr;
     }
-    auto* o = new Object(kind);
+    ObjectPtr o(new Object(kind));
     o->shmName = shm;
     o->fd = fd;
     o->shared = p;
@@ -329,27 +330,27 @@ void ReleaseMutex(Object* o)
         pthread_mutex_unlock(&static_cast<SharedMutex*>(o->shared)->mutex);
 }
 
-Object* OpenNamedMutex(const std::string& name)
+ObjectPtr OpenNamedMutex(const std::string& name)
 {
     return OpenShared(name, Kind::Mutex, sizeof(SharedMutex), kMutexTag);
 }
 
-Object* OpenNamedEvent(const std::string& name)
+ObjectPtr OpenNamedEvent(const std::string& name)
 {
     return OpenShared(name, Kind::Event, sizeof(SharedEvent), kEventTag);
 }
 
-Object* OpenNamedMapping(const std::string& name)
+ObjectPtr OpenNamedMapping(const std::string& name)
 {
     int fd = shm_open(ShmName(name).c_str(), O_RDWR, 0);
     if (fd < 0)
         return nullptr;
-    auto* o = new Object(Kind::Mapping);
+    ObjectPtr o(new Object(Kind::Mapping));
     o->fd = fd;
     return o;
 }
 
-void* MapView(Object* o, std::size_t* size)
+ViewPtr MapView(Object* o, std::size_t* size)
 {
     if (size)
         *size = 0;
@@ -362,9 +363,10 @@ void* MapView(Object* o, std::size_t* size)
                    MAP_SHARED, o->fd, 0);
     if (p == MAP_FAILED)
         return nullptr;
+    const auto mapped = static_cast<std::size_t>(st.st_size);
     if (size)
-        *size = static_cast<std::size_t>(st.st_size);
-    return p;
+        *size = mapped;
+    return ViewPtr(static_cast<unsigned char*>(p), ViewCloser{mapped});
 }
 
 void UnmapView(void* view, std::size_t size)
@@ -373,7 +375,7 @@ void UnmapView(void* view, std::size_t size)
         munmap(view, size);
 }
 
-Object* OpenProcess(std::uint32_t pid)
+ObjectPtr OpenProcess(std::uint32_t pid)
 {
     const pid_t p = static_cast<pid_t>(pid);
     if (pid == 0 || p <= 0)
@@ -388,7 +390,7 @@ Object* OpenProcess(std::uint32_t pid)
 #endif
     if (pidfd < 0 && !ProcessAlive(p))
         return nullptr;
-    auto* o = new Object(Kind::Process);
+    ObjectPtr o(new Object(Kind::Process));
     o->pid = p;
     o->pidfd = pidfd;
     return o;
@@ -424,9 +426,9 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-Object* CreateNamedMutex(const std::string& name, bool* taken)
+ObjectPtr CreateNamedMutex(const std::string& name, bool* taken)
 {
-    Object* o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex), taken);
+    ObjectPtr o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex), taken);
     if (!o)
         return nullptr;
     auto* m = static_cast<SharedMutex*>(o->shared);
@@ -436,9 +438,9 @@ Object* CreateNamedMutex(const std::string& name, bool* taken)
     return o;
 }
 
-Object* CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
 {
-    Object* o = CreateShared(name, Kind::Event, sizeof(SharedEvent), taken);
+    ObjectPtr o = CreateShared(name, Kind::Event, sizeof(SharedEvent), taken);
     if (!o)
         return nullptr;
     auto* e = static_cast<SharedEvent*>(o->shared);
@@ -456,9 +458,9 @@ Object* CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
     return o;
 }
 
-Object* CreateNamedMapping(const std::string& name, std::size_t size, bool* taken)
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* taken)
 {
-    Object* o = CreateShared(name, Kind::Mapping, size, taken);
+    ObjectPtr o = CreateShared(name, Kind::Mapping, size, taken);
     if (!o)
         return nullptr;
     // The creator maps it through MapView like everybody else.

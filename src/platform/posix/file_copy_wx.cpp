@@ -75,7 +75,8 @@ bool CopyFileReplacing(const wxString& source, const wxString& target)
     }
     // Like wxCopyFile: a write-protected target is replaced, not refused.
     ::unlink(target.fn_str());
-    int out = ::open(target.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
+    int out =
+        ::open(target.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
     if (out < 0)
     {
         wxLogSysError("Failed to create '%s'", target);

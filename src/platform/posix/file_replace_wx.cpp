@@ -12,7 +12,8 @@ bool ReplaceFileAtomically(const wxString& source, const wxString& target)
 {
     if (::rename(source.fn_str(), target.fn_str()) != 0)
         return false;
-    // The rename itself lives in the folder: sync it too, or a power cut may bring the old name back.
+    // The rename itself lives in the folder: sync it too, or a power cut may bring the old name
+    // back.
     wxString folder = wxFileName(target).GetPath();
     if (folder.empty())
         folder = ".";

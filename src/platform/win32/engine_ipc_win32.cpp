@@ -18,9 +18,9 @@ struct Object
 namespace
 {
 
-Object* Wrap(HANDLE h)
+ObjectPtr Wrap(HANDLE h)
 {
-    return h ? new Object{h} : nullptr;
+    return ObjectPtr(h ? new Object{h} : nullptr);
 }
 
 HANDLE Raw(Object* o)
@@ -36,7 +36,7 @@ std::string FullName(const std::string& name)
 
 // A Create call hands back the existing object when the name is taken; the
 // second engine must not share it.
-Object* WrapCreated(HANDLE h, bool* taken)
+ObjectPtr WrapCreated(HANDLE h, bool* taken)
 {
     if (taken)
         *taken = false;
@@ -92,22 +92,22 @@ void ReleaseMutex(Object* mutex)
     ::ReleaseMutex(Raw(mutex));
 }
 
-Object* OpenNamedMutex(const std::string& name)
+ObjectPtr OpenNamedMutex(const std::string& name)
 {
     return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, FullName(name).c_str()));
 }
 
-Object* OpenNamedEvent(const std::string& name)
+ObjectPtr OpenNamedEvent(const std::string& name)
 {
     return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, FullName(name).c_str()));
 }
 
-Object* OpenNamedMapping(const std::string& name)
+ObjectPtr OpenNamedMapping(const std::string& name)
 {
     return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, FullName(name).c_str()));
 }
 
-void* MapView(Object* mapping, std::size_t* size)
+ViewPtr MapView(Object* mapping, std::size_t* size)
 {
     if (size)
         *size = 0;
@@ -118,10 +118,13 @@ void* MapView(Object* mapping, std::size_t* size)
         return nullptr;
     // The view's real extent bounds every access. Windows rounds it up to whole
     // pages, so it can be larger than the block its creator asked for.
+    std::size_t mapped = 0;
     MEMORY_BASIC_INFORMATION info;
-    if (size && VirtualQuery(view, &info, sizeof info) == sizeof info)
-        *size = info.RegionSize;
-    return view;
+    if (VirtualQuery(view, &info, sizeof info) == sizeof info)
+        mapped = info.RegionSize;
+    if (size)
+        *size = mapped;
+    return ViewPtr(static_cast<unsigned char*>(view), ViewCloser{mapped});
 }
 
 void UnmapView(void* view, std::size_t)
@@ -130,7 +133,7 @@ void UnmapView(void* view, std::size_t)
         UnmapViewOfFile(view);
 }
 
-Object* OpenProcess(std::uint32_t pid)
+ObjectPtr OpenProcess(std::uint32_t pid)
 {
     return Wrap(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
 }
@@ -151,22 +154,23 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-Object* CreateNamedMutex(const std::string& name, bool* taken)
+ObjectPtr CreateNamedMutex(const std::string& name, bool* taken)
 {
     return WrapCreated(CreateMutexA(nullptr, FALSE, FullName(name).c_str()), taken);
 }
 
-Object* CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
 {
-    return WrapCreated(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, FullName(name).c_str()), taken);
+    return WrapCreated(
+        CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, FullName(name).c_str()), taken);
 }
 
-Object* CreateNamedMapping(const std::string& name, std::size_t size, bool* taken)
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* taken)
 {
     const unsigned long long s = size;
     return WrapCreated(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                          static_cast<DWORD>(s >> 32), static_cast<DWORD>(s & 0xffffffffu),
-                                          FullName(name).c_str()),
+                                          static_cast<DWORD>(s >> 32),
+                                          static_cast<DWORD>(s & 0xffffffffu), FullName(name).c_str()),
                        taken);
 }
 

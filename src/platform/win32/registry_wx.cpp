@@ -10,7 +10,7 @@ namespace
 
 class WindowsRegistry : public RegistrySource
 {
-public:
+  public:
     // The game and its installer are 32-bit programs: read the 32-bit view, so a
     // 64-bit build finds the same keys and the same ProgramFilesDir as they do.
     bool KeyExists(const wxString& key) override

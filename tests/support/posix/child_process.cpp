@@ -192,7 +192,8 @@ bool ChildProcess::Start(const ChildOptions& options)
     std::vector<std::string> args = options.args;
     std::vector<std::string> env = MergedEnvironment(options.environment);
     std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-    const int rc = ::posix_spawn(&m_impl->pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc =
+        ::posix_spawn(&m_impl->pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]), ::close(out[1]), ::close(err[1]);
     if (rc != 0)
@@ -210,7 +211,8 @@ bool ChildProcess::Start(const ChildOptions& options)
     std::signal(SIGPIPE, SIG_IGN);
     for (std::size_t done = 0; done < options.input.size();)
     {
-        const ssize_t n = ::write(m_impl->input, options.input.data() + done, options.input.size() - done);
+        const ssize_t n =
+            ::write(m_impl->input, options.input.data() + done, options.input.size() - done);
         if (n <= 0 && errno != EINTR)
             break;
         if (n > 0)
@@ -223,9 +225,11 @@ bool ChildProcess::Start(const ChildOptions& options)
 
 bool ChildProcess::WaitForLine(const std::string& line, int timeoutMs)
 {
-    auto hasLine = [&] {
+    auto hasLine = [&]
+    {
         std::size_t start = 0;
-        for (std::size_t end; (end = m_impl->out.find('\n', start)) != std::string::npos; start = end + 1)
+        for (std::size_t end; (end = m_impl->out.find('\n', start)) != std::string::npos;
+             start = end + 1)
         {
             std::string candidate = m_impl->out.substr(start, end - start);
             if (!candidate.empty() && candidate.back() == '\r')

@@ -1,0 +1,131 @@
+// Copying data files into the game's folders and recording them in the list.
+#include "install/file_installer.h"
+#include "install/game_directories.h"
+#include "install/game_paths.h"
+#include "platform/file_copy.h"
+#include "platform/text_bytes.h"
+
+#include <unordered_map>
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+bool FileInstaller::InstallFiles(wxArrayString& failed)
+{
+    const size_t failedBefore = failed.size();
+    bool listed = wxFileExists(FileListPath()) ? InstallUpdate(failed) : InstallFirstTime(failed);
+    if (!listed)
+        return false;
+    wxLogMessage("Done.");
+    m_filesChanged = failed.size() != failedBefore;
+    return !m_filesChanged;
+}
+
+bool FileInstaller::InstallFirstTime(wxArrayString& failed)
+{
+    // Nothing is copied unless the new list can be written; even the first list goes
+    // through the temporary list, so no reader ever sees a half-written one.
+    {
+        wxFile temp;
+        if (!temp.Create(TempListPath(), true))
+            return false;
+    }
+
+    filelist::FileList next;
+    wxLogMessage("Installing files...");
+    for (size_t i = m_dataFiles.size(); i-- > 0;)
+    {
+        if (InstallFile(m_dataFiles[i]))
+            next.data.push_back({ListName(m_dataFiles[i]), Stamp32(m_dataStamps[i]), 0});
+        else
+            failed.Add(m_dataFiles[i]);
+    }
+
+    if (PutInPlace(next) != Placement::Placed)
+    {
+        // Copied but not recorded: without a list the files are still to be installed.
+        LogNotPlaced();
+        m_filesChanged = true;
+        return false;
+    }
+    return true;
+}
+
+bool FileInstaller::InstallUpdate(wxArrayString& failed)
+{
+    wxFile list, temp;
+    if (!OpenFileList(list, &temp, false))
+    {
+        list.Close();
+        temp.Close();
+        return false;
+    }
+    filelist::Decoded stored = DecodeStored(list);
+    list.Close();
+    temp.Close();
+    if (stored.dataDamage != filelist::kWhole)
+        LogDamage(stored.dataDamage);
+
+    // The first stored entry of a name answers for it, as a search from the start would.
+    std::unordered_map<std::string, const filelist::DataEntry*> storedData;
+    for (const filelist::DataEntry& entry : stored.list.data)
+        storedData.emplace(filelist::LowerBytes(entry.name), &entry);
+
+    filelist::FileList next;
+    wxLogMessage("Updating files...");
+    for (size_t i = 0; i < m_dataFiles.size(); ++i)
+    {
+        std::string name = ListName(m_dataFiles[i]);
+        std::int32_t stamp = Stamp32(m_dataStamps[i]);
+        auto found = storedData.find(name);
+        bool unchanged = found != storedData.end() && found->second->stamp == stamp;
+        if (unchanged || InstallFile(m_dataFiles[i]))
+        {
+            next.data.push_back({name, stamp, 0});
+            continue;
+        }
+        failed.Add(m_dataFiles[i]);
+        // The old stamp makes the next call copy it again; a new file gets no entry.
+        if (found != storedData.end())
+            next.data.push_back({found->second->name, found->second->stamp, 0});
+    }
+
+    // The stored script section goes over as it is; one we cannot read is written
+    // afresh from memory, so the new list is whole again.
+    if (stored.scriptDamage == filelist::kWhole)
+    {
+        next.scripts = std::move(stored.list.scripts);
+        next.scriptTail = std::move(stored.list.scriptTail);
+    }
+    else
+    {
+        LogDamage(stored.scriptDamage);
+        next.scripts = ScriptEntriesFromMemory();
+    }
+
+    // The files are in place either way; an old list only offers them again.
+    if (PutInPlace(next) != Placement::Placed)
+        LogNotPlaced();
+    return true;
+}
+
+bool FileInstaller::InstallFile(const wxString& name)
+{
+    if (!wxDirExists(g_gameDir))
+        return false;
+    wxString folder = GameDirectories::Read().FolderFor(name);
+    wxString source = JoinPath(SourceFolder(), name);
+    if (folder.empty())
+    {
+        // No game folder takes this kind of file. Copying it to the root of the
+        // drive would be wrong, and failing it would block every later update.
+        wxLogMessage("%s", source + " ---> no game folder takes files of this kind ...skipped");
+        return true;
+    }
+    wxString target = JoinPath(folder, zv::AsciiLower(name));
+    // What wxCopyFile does, but the kernel copies the bytes: twenty-megabyte sounds
+    // otherwise cost twice what cp takes.
+    bool copied = zv::CopyFileReplacing(source, target);
+    wxLogMessage("%s", source + " ---> " + target + (copied ? " ...successful" : " ...failed"));
+    return copied;
+}

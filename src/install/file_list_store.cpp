@@ -1,0 +1,233 @@
+// The file list on disk. Every new list is built whole in memory, written to the
+// temporary list, flushed and renamed over the file list: a crash leaves the old
+// list or the new one, never none and never a torn one.
+#include "install/file_installer.h"
+#include "install/game_paths.h"
+#include "platform/file_replace.h"
+#include "platform/text_bytes.h"
+
+#include <unordered_map>
+#include <wx/file.h>
+#include <wx/filefn.h>
+
+namespace
+{
+
+// The whole file in memory: never more than the file holds.
+bool ReadWholeFile(wxFile& file, std::string& bytes)
+{
+    bytes.clear();
+    wxFileOffset length = file.Length();
+    if (length < 0 || file.Seek(0) == wxInvalidOffset)
+        return false;
+    bytes.assign(static_cast<size_t>(length), '\0');
+    bool ok =
+        length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
+    file.Seek(0);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+// A fresh file holding exactly bytes, on the disk before this returns.
+bool WriteWholeFile(const wxString& path, const std::string& bytes)
+{
+    wxFile file;
+    if (!file.Create(path, true))
+        return false;
+    bool written = bytes.empty() || file.Write(bytes.data(), bytes.size()) == bytes.size();
+    written = file.Flush() && written;
+    return file.Close() && written;
+}
+
+} // namespace
+
+bool FileInstaller::OpenStoredList(wxFile& list)
+{
+    wxString listPath = FileListPath();
+    if (!wxFileExists(listPath))
+        return false;
+    if (!list.Open(listPath, wxFile::read))
+    {
+        ShowCannotOpenList();
+        return false;
+    }
+    return true;
+}
+
+bool FileInstaller::ClearTempList()
+{
+    wxString tempPath = TempListPath();
+    if (wxFileExists(tempPath) && !wxRemoveFile(tempPath))
+    {
+        ShowCannotDeleteTemp();
+        return false;
+    }
+    return true;
+}
+
+filelist::Decoded FileInstaller::DecodeStored(wxFile& list)
+{
+    std::string bytes;
+    if (!ReadWholeFile(list, bytes))
+        LogDamage(0);
+    return filelist::Decode(bytes);
+}
+
+filelist::FileList FileInstaller::KeptHead(const filelist::Decoded& stored)
+{
+    filelist::FileList head;
+    if (stored.dataSectionWhole)
+    {
+        head.formatMark = stored.list.formatMark;
+        head.data = stored.list.data;
+        head.dataSlack = stored.list.dataSlack;
+    }
+    else
+    {
+        // An empty data section: the data files are offered again at the next start.
+        LogDamage(stored.dataDamage != filelist::kWhole ? stored.dataDamage
+                                                        : filelist::kDataLengthOffset);
+    }
+    return head;
+}
+
+std::vector<filelist::ScriptEntry> FileInstaller::ScriptEntriesFromMemory() const
+{
+    std::vector<filelist::ScriptEntry> scripts;
+    for (size_t j = 0; j < m_scriptFiles.size(); ++j)
+    {
+        filelist::ScriptEntry entry{ListName(m_scriptFiles[j]), Stamp32(m_scriptStamps[j]), {}};
+        for (const wxString& world : m_worldLists[j])
+            entry.worlds.push_back(zv::ToBytes(zv::AsciiLower(world)));
+        scripts.push_back(std::move(entry));
+    }
+    return scripts;
+}
+
+FileInstaller::Placement FileInstaller::PutInPlace(const filelist::FileList& next)
+{
+    wxString tempPath = TempListPath();
+    if (!WriteWholeFile(tempPath, filelist::Encode(next)))
+        return Placement::TempNotWritten;
+    if (!zv::ReplaceFileAtomically(tempPath, FileListPath()))
+        return Placement::NotRenamed;
+    return Placement::Placed;
+}
+
+bool FileInstaller::OpenFileList(wxFile& list, wxFile* temp, bool keepDataSection)
+{
+    if (!OpenStoredList(list))
+        return false;
+    if (!temp)
+        return true;
+    if (!ClearTempList())
+    {
+        list.Close();
+        return false;
+    }
+
+    wxString tempPath = TempListPath();
+    if (keepDataSection)
+    {
+        std::string head = filelist::EncodeHead(KeptHead(DecodeStored(list)));
+        if (!WriteWholeFile(tempPath, head))
+        {
+            ShowCannotCreateTemp();
+            list.Close();
+            return false;
+        }
+    }
+    bool opened = keepDataSection ? temp->Open(tempPath, wxFile::read_write)
+                                  : temp->Open(tempPath, wxFile::write);
+    if (!opened)
+    {
+        ShowCannotOpenTemp();
+        list.Close();
+        return false;
+    }
+    return true;
+}
+
+// A rewrite that keeps the header and data section goes through the checks and
+// messages of OpenFileList and ReplaceFileList, but its temporary list is written
+// once, whole, instead of head first and the rest later.
+bool FileInstaller::BeginRewrite(filelist::Decoded& stored)
+{
+    wxFile list;
+    if (!OpenStoredList(list))
+        return false;
+    stored = DecodeStored(list);
+    list.Close();
+    return ClearTempList();
+}
+
+bool FileInstaller::FinishRewrite(const filelist::FileList& next)
+{
+    switch (PutInPlace(next))
+    {
+    case Placement::Placed:
+        return true;
+    case Placement::TempNotWritten:
+        ShowCannotCreateTemp();
+        return false;
+    case Placement::NotRenamed:
+        if (wxFileExists(FileListPath()))
+            ShowCannotDeleteOld();
+        return false;
+    }
+    return false;
+}
+
+void FileInstaller::SyncScriptSection()
+{
+    filelist::Decoded stored;
+    if (!BeginRewrite(stored))
+        return;
+    if (stored.scriptDamage != filelist::kWhole)
+        LogDamage(stored.scriptDamage);
+    // The first stored entry of a name answers for it, as a search from the start would.
+    std::unordered_map<std::string, const filelist::ScriptEntry*> byName;
+    for (const filelist::ScriptEntry& entry : stored.list.scripts)
+        byName.emplace(filelist::LowerBytes(entry.name), &entry);
+
+    filelist::FileList next = KeptHead(stored);
+    for (size_t j = 0; j < m_scriptFiles.size(); ++j)
+    {
+        filelist::ScriptEntry entry{ListName(m_scriptFiles[j]), Stamp32(m_scriptStamps[j]), {}};
+        auto found = byName.find(entry.name);
+        // An unchanged file keeps its worlds as they were stored; a changed one has none.
+        if (found != byName.end() && found->second->stamp == entry.stamp)
+            entry.worlds = found->second->worlds;
+        next.scripts.push_back(std::move(entry));
+    }
+    FinishRewrite(next);
+}
+
+bool FileInstaller::RewriteScriptSection()
+{
+    filelist::Decoded stored;
+    if (!BeginRewrite(stored))
+        return false;
+    filelist::FileList next = KeptHead(stored);
+    next.scripts = ScriptEntriesFromMemory();
+    return FinishRewrite(next);
+}
+
+bool FileInstaller::ReplaceFileList()
+{
+    wxString tempPath = TempListPath();
+    wxString listPath = FileListPath();
+    if (!wxFileExists(tempPath))
+        return false;
+    // The caller wrote the temporary list: on the disk before the rename, or a crash
+    // could leave a renamed but empty list.
+    zv::FlushFileToDisk(tempPath);
+    if (!zv::ReplaceFileAtomically(tempPath, listPath))
+    {
+        if (wxFileExists(listPath))
+            ShowCannotDeleteOld();
+        return false;
+    }
+    return true;
+}
