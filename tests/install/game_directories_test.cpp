@@ -3,7 +3,6 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -151,12 +150,16 @@ TEST_F(GameDirectoriesTest, ReadsMachineCfgFromTheGameFolder)
 
 TEST_F(GameDirectoriesTest, UnreadableMachineCfgGivesDefaults)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no permission bits that stop reading";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop the superuser";
+#endif
     zvtest::TempDir dir;
     g_gameDir = wxString(dir.str());
     auto cfg = dir.Write("machine.cfg", "\"Images Directory\" Pics\n");
-    ::chmod(cfg.c_str(), 0);
+    std::filesystem::permissions(cfg, std::filesystem::perms::none);
     wxLogNull quiet;
     GameDirectories dirs = GameDirectories::Read();
     EXPECT_EQ(dirs.Folder(Images), g_gameDir + "/Images");
