@@ -122,8 +122,12 @@ class StandInObjects
 
 // An engine that died leaves its objects behind, as a crashed engine does;
 // creating them afresh and closing them removes them.
+// On Windows the system removes them with their last handle.
 void RemoveLeftovers()
 {
+#ifdef _WIN32
+    return;
+#endif
     Server cleaner(UniqueGame(), 64);
     EXPECT_TRUE(cleaner.Open());
     cleaner.Close();
@@ -285,7 +289,9 @@ void ExpectInEffect(Fault fault, StandInObjects& objects, Child* child)
     {
         StandInObjects::Exchange x = objects.Send("outv 12");
         ASSERT_TRUE(x.answered);
-        EXPECT_EQ(x.area.find('\0'), std::string::npos);
+        // The area as announced: a Windows view runs on to the end of its page.
+        const std::string area = x.area.substr(0, objects.Field(zv::block::kCapacityOffset));
+        EXPECT_EQ(area.find('\0'), std::string::npos);
         EXPECT_EQ(x.area.substr(0, 4), "1212");
         return;
     }

@@ -2,6 +2,7 @@
 #include "install_support.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <wx/file.h>
 
@@ -554,6 +555,13 @@ TEST_F(FileInstallerTest, WriteProtectedGameFileFollowsThePlatformsCopyRule)
     const fs::path target = m_dir.Write("game/Images/pic.c16", "old");
     const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     fs::permissions(target, writable, fs::perm_options::remove);
+#ifdef _WIN32
+    if (std::ofstream(target, std::ios::app))
+    {
+        fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "write protection does not stop this user (the superuser under Wine)";
+    }
+#endif
     m_installer.Scan();
     wxLogNull quiet;
     wxArrayString failed;
