@@ -192,7 +192,8 @@ int main(int argc, char** argv)
     {
         if (server.NameTaken())
             std::cerr << "engine-sim: another engine is already running as \"" << game
-                      << "\" (its shared objects exist); stop it first, or use --game with another name\n";
+                      << "\" (its shared objects exist); stop it first, or use --game with another "
+                         "name\n";
         else
             std::cerr << "engine-sim: cannot create the shared objects of \"" << game << "\"\n";
         return 1;

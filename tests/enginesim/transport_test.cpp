@@ -93,7 +93,8 @@ class StandInObjects
         EXPECT_LE(bytes.size(), AreaSize());
         std::memcpy(m_view.get() + zv::block::kHeaderSize, bytes.data(),
                     std::min(bytes.size(), AreaSize()));
-        zv::WriteLE32(m_view.get() + zv::block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
+        zv::WriteLE32(m_view.get() + zv::block::kLengthOffset,
+                      static_cast<std::uint32_t>(bytes.size()));
         zv::ipc::ResetEvent(m_result.get());
         const Clock::time_point start = Clock::now();
         zv::ipc::SetEvent(m_request.get());
@@ -114,7 +115,6 @@ class StandInObjects
     }
 
   private:
-
     zv::ipc::ObjectPtr m_mutex, m_request, m_result, m_mapping;
     zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
@@ -522,7 +522,8 @@ TEST_P(StoppedChild, DemoWorldServedAndLoggedThenObjectsGo)
         GTEST_SKIP() << "Windows has no SIGTERM";
 #endif
     Child child;
-    ASSERT_TRUE(child.Start({"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--capacity", "4096"}));
+    ASSERT_TRUE(
+        child.Start({"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--capacity", "4096"}));
     CaosConnection conn(UniqueGame());
     wxString reply;
     ASSERT_TRUE(conn.Execute("outs wnam", reply));
@@ -555,8 +556,10 @@ TEST_P(StoppedChild, DemoWorldServedAndLoggedThenObjectsGo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedChild, ::testing::Values(Stop::QuitCommand, Stop::Sigterm),
-                         [](const auto& info)
-                         { return std::string(info.param == Stop::QuitCommand ? "quit" : "sigterm"); });
+                         [](const auto& info) {
+                             return std::string(info.param == Stop::QuitCommand ? "quit"
+                                                                                : "sigterm");
+                         });
 
 TEST(Quit, WithoutAProgramTheCommandIsAnError)
 {

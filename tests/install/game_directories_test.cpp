@@ -3,8 +3,8 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
-#include <wx/filefn.h>
 #include <unistd.h>
+#include <wx/filefn.h>
 
 namespace
 {
@@ -47,8 +47,8 @@ TEST_P(MachineCfg, GivesTheSlot)
 {
     const CfgCase& c = GetParam();
     GameDirectories dirs = GameDirectories::Parse(c.cfg);
-    wxString expected =
-        c.expected[0] == '=' ? "/games/ds" + Sep() + wxString(c.expected + 1) : wxString(c.expected);
+    wxString expected = c.expected[0] == '=' ? "/games/ds" + Sep() + wxString(c.expected + 1)
+                                             : wxString(c.expected);
     EXPECT_EQ(dirs.Folder(c.slot), expected);
 }
 

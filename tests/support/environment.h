@@ -7,14 +7,15 @@
 namespace zvtest
 {
 
-// Sets (or, with no value, removes) a variable of this process; children started afterwards inherit it.
+// Sets (or, with no value, removes) a variable of this process; children started afterwards inherit
+// it.
 void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
 std::optional<std::string> GetEnvironment(const std::string& name);
 
 // Sets a variable for one scope and puts back what was there before.
 class ScopedEnvironment
 {
-public:
+  public:
     ScopedEnvironment(std::string name, const std::optional<std::string>& value)
         : m_name(std::move(name)), m_before(GetEnvironment(m_name))
     {
@@ -24,7 +25,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     std::string m_name;
     std::optional<std::string> m_before;
 };

@@ -170,7 +170,8 @@ ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* ta
     const unsigned long long s = size;
     return WrapCreated(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
                                           static_cast<DWORD>(s >> 32),
-                                          static_cast<DWORD>(s & 0xffffffffu), FullName(name).c_str()),
+                                          static_cast<DWORD>(s & 0xffffffffu),
+                                          FullName(name).c_str()),
                        taken);
 }
 

@@ -62,7 +62,8 @@ void AppendQuoted(std::wstring& line, const std::wstring& arg)
 // as the block CreateProcessW takes (names compared without regard to case).
 std::wstring EnvironmentBlock(const std::vector<std::string>& extra)
 {
-    auto nameOf = [](const std::wstring& entry) {
+    auto nameOf = [](const std::wstring& entry)
+    {
         // A leading "=" belongs to the name ("=C:=C:\\..." entries).
         std::wstring name = entry.substr(0, entry.find(L'=', 1));
         CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
@@ -249,10 +250,10 @@ bool ChildProcess::Start(const ChildOptions& options)
         startup.hStdInput = inRead;
         startup.hStdOutput = outWrite;
         startup.hStdError = errWrite;
-        started =
-            piped && CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                    CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                                    directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+        started = piped &&
+                  CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                                 directory.empty() ? nullptr : directory.c_str(), &startup, &info);
         CloseHandleOf(inRead);
         CloseHandleOf(outWrite);
         CloseHandleOf(errWrite);
@@ -275,7 +276,8 @@ bool ChildProcess::Start(const ChildOptions& options)
     for (std::size_t done = 0; done < options.input.size();)
     {
         DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(options.input.size() - done, 1 << 16));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(options.input.size() - done, 1 << 16));
         if (!WriteFile(m_impl->input, options.input.data() + done, chunk, &n, nullptr) || n == 0)
             break;
         done += n;
@@ -287,9 +289,11 @@ bool ChildProcess::Start(const ChildOptions& options)
 
 bool ChildProcess::WaitForLine(const std::string& line, int timeoutMs)
 {
-    auto hasLine = [&] {
+    auto hasLine = [&]
+    {
         std::size_t start = 0;
-        for (std::size_t end; (end = m_impl->out.find('\n', start)) != std::string::npos; start = end + 1)
+        for (std::size_t end; (end = m_impl->out.find('\n', start)) != std::string::npos;
+             start = end + 1)
         {
             std::string candidate = m_impl->out.substr(start, end - start);
             if (!candidate.empty() && candidate.back() == '\r')

@@ -20,7 +20,8 @@ void RemoveOwnIpcObjects()
 
 void UseOwnIpcNamespace()
 {
-    static const bool done = [] {
+    static const bool done = []
+    {
         IpcNamespace() = "zvtest" + std::to_string(GetCurrentProcessId()) + "-";
         _putenv_s("ZORVANI_IPC_NAMESPACE", IpcNamespace().c_str());
         return true;
