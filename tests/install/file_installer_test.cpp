@@ -322,7 +322,12 @@ TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
     wxArrayString failed;
     ASSERT_TRUE(m_installer.InstallFiles(failed));
     EXPECT_EQ(zvtest::TempDir::Read(Game("Catalogue/catalogue.catalogue")), "new cat");
-    EXPECT_FALSE(std::filesystem::exists(Game("Catalogue/Catalogue.CATALOGUE")));
+    // The name as the folder lists it: on a file system that ignores case
+    // (Windows) the other spelling would name the same file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Game("Catalogue")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"catalogue.catalogue"});
     EXPECT_EQ(ReadList(), ListImage({{"catalogue.catalogue", 2000}}, {}));
 }
 
