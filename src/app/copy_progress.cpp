@@ -1,5 +1,7 @@
 #include "app/copy_progress.h"
 
+#include <algorithm>
+
 CopyProgress::CopyProgress(wxWindow* parent, long delayMs) : m_parent(parent), m_delayMs(delayMs) {}
 
 CopyProgress::~CopyProgress() = default;
