@@ -342,7 +342,4 @@ void MainFrame::OnDroneSelected(wxListEvent& event)
 // Commands whose work arrives with later changes: bound now so the toolbar and
 // the event table keep their final shape.
 void MainFrame::OnAbout(wxCommandEvent&) {}
-void MainFrame::OnUpdate(wxCommandEvent&) {}
-void MainFrame::OnAssimilate(wxCommandEvent&) {}
-void MainFrame::OnCleanSweep(wxCommandEvent&) {}
 void MainFrame::OnCheckDrone(wxCommandEvent&) {}

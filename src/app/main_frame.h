@@ -32,6 +32,9 @@ class MainFrame : public wxFrame
     void LocateGame();
     // Offers to install or update the add-on's files after the window is shown.
     void StartupFileCheck();
+    // Asks, makes sure the game is not running, installs the pending data files
+    // and tells the user how it went; nothing when no file is pending.
+    void InstallPendingFiles();
 
     // Asks the game for its drones, merges them into the drone table, refills
     // the list from it and shows the world and the counts in the status bar.

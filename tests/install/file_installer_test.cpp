@@ -2,6 +2,7 @@
 #include "install_support.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <wx/file.h>
 
@@ -312,6 +313,59 @@ TEST_F(FileInstallerTest, EmptyOrMissingSourceFolderChangesNothing)
     EXPECT_EQ(ReadList(), "not a list");
 }
 
+// A client key without "Directory" leaves the client's folder unknown: nothing of
+// the client's may then be looked for at the root of the file system.
+TEST_F(FileInstallerTest, UnknownClientFolderNamesNoPathAndScansNothing)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("drones.cos", "scrp", 1001);
+    g_programDir.clear();
+    EXPECT_EQ(SourceFolder(), "");
+    EXPECT_EQ(FileListPath(), "");
+    EXPECT_EQ(TempListPath(), "");
+
+    m_installer.Scan();
+    EXPECT_FALSE(m_installer.m_filesChanged);
+    EXPECT_FALSE(m_installer.m_scriptsChanged);
+    EXPECT_FALSE(m_installer.m_firstInstall);
+    EXPECT_TRUE(m_installer.m_scriptFiles.empty());
+    EXPECT_FALSE(m_installer.RewriteScriptSection());
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+// Progress is told of the files actually copied, in the order they are copied, and
+// of how many there are.
+TEST_F(FileInstallerTest, CopyProgressCountsTheFilesBeingCopied)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("pic.c16", "pic", 1001);
+    AddSource("song.wav", "snd", 1002);
+    std::vector<std::string> told;
+    m_installer.m_copyProgress = [&told](size_t index, size_t count, const wxString& name)
+    { told.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + name.ToStdString()); };
+
+    m_installer.Scan();
+    wxArrayString failed;
+    ASSERT_TRUE(m_installer.InstallFiles(failed));
+    std::vector<std::string> data = DataListing();
+    ASSERT_EQ(data.size(), 3u);
+    // The first installation goes from the last listed file to the first.
+    EXPECT_EQ(told, (std::vector<std::string>{"1/3 " + data[2], "2/3 " + data[1], "3/3 " + data[0]}));
+
+    // An update copies the changed and the new files only.
+    told.clear();
+    WriteList(ListImage({{"a.catalogue", 1000}, {"pic.c16", 999}}, {}));
+    FileInstaller again(m_prompts);
+    again.m_copyProgress = m_installer.m_copyProgress;
+    again.Scan();
+    ASSERT_TRUE(again.InstallFiles(failed));
+    std::vector<std::string> expected;
+    for (const std::string& name : data)
+        if (name != "a.catalogue")
+            expected.push_back(std::to_string(expected.size() + 1) + "/2 " + name);
+    EXPECT_EQ(told, expected);
+}
+
 TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
 {
     AddSource("Catalogue.CATALOGUE", "new cat", 2000);
@@ -321,7 +375,12 @@ TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
     wxArrayString failed;
     ASSERT_TRUE(m_installer.InstallFiles(failed));
     EXPECT_EQ(zvtest::TempDir::Read(Game("Catalogue/catalogue.catalogue")), "new cat");
-    EXPECT_FALSE(std::filesystem::exists(Game("Catalogue/Catalogue.CATALOGUE")));
+    // The name as the folder lists it: on a file system that ignores case
+    // (Windows) the other spelling would name the same file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Game("Catalogue")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"catalogue.catalogue"});
     EXPECT_EQ(ReadList(), ListImage({{"catalogue.catalogue", 2000}}, {}));
 }
 
@@ -541,6 +600,41 @@ TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
     EXPECT_TRUE(m_installer.m_filesChanged);
     EXPECT_FALSE(std::filesystem::exists(Game("Images/pic.c16")));
     EXPECT_EQ(ReadList(), ListImage({{"pic.c16", 1000}}, {}));
+}
+
+// Each platform keeps its own copy rule, the one wxCopyFile has there: Linux
+// replaces a write-protected game file, Windows refuses a read-only one, so
+// the file fails and the user hears that files are probably write-protected.
+TEST_F(FileInstallerTest, WriteProtectedGameFileFollowsThePlatformsCopyRule)
+{
+    namespace fs = std::filesystem;
+    AddSource("pic.c16", "new", 2000);
+    WriteList(ListImage({{"pic.c16", 1000}}, {}));
+    const fs::path target = m_dir.Write("game/Images/pic.c16", "old");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(target, writable, fs::perm_options::remove);
+#ifdef _WIN32
+    if (std::ofstream(target, std::ios::app))
+    {
+        fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "write protection does not stop this user (the superuser under Wine)";
+    }
+#endif
+    m_installer.Scan();
+    wxLogNull quiet;
+    wxArrayString failed;
+    m_installer.InstallFiles(failed);
+    const std::string now = zvtest::TempDir::Read(target);
+    // Writable again, or the folder could not be removed on Windows.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+#ifdef _WIN32
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "pic.c16");
+    EXPECT_EQ(now, "old");
+#else
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(now, "new");
+#endif
 }
 
 TEST_F(FileInstallerTest, OpenFileListWithoutAListFailsSilently)

@@ -1,28 +1,14 @@
 #include "install_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 #include <wx/dir.h>
-#include <wx/init.h>
+#include <wx/filename.h>
 
 namespace zvtest
 {
 
 namespace
 {
-
-// wxWidgets must be initialised once, or log lines are held back as if they came
-// from another thread.
-class WxEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { wxInitialize(); }
-    void TearDown() override { wxUninitialize(); }
-};
-
-::testing::Environment* const g_wxEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
                                     "Images",      "Overlay Data", "My Agents", "Sounds"};
@@ -80,10 +66,8 @@ void InstallFixture::AddSource(const std::string& name, const std::string& bytes
                                std::int32_t stamp)
 {
     std::filesystem::path p = m_dir.Write("client/files/" + name, bytes);
-    struct utimbuf times;
-    times.actime = stamp;
-    times.modtime = stamp;
-    ::utime(p.c_str(), &times);
+    const wxDateTime when(static_cast<time_t>(stamp));
+    wxFileName(p.string()).SetTimes(&when, &when, nullptr);
 }
 
 void InstallFixture::WriteList(const std::string& bytes)
