@@ -60,7 +60,8 @@ const char kMonikerSample[] = "9999-love-aaaaa-bbbbb-ccccc-ddddd";
 } // namespace
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE), m_pollTimer(this, wxID_ANY)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
+      m_pollTimer(this, wxID_ANY)
 {
     const wxBitmap exitPicture(tool_exit_xpm);
     const wxBitmap startPicture(tool_start_xpm);
@@ -81,11 +82,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
                        "Start Docking Station");
     m_toolBar->AddTool(ID_CONNECT, wxEmptyString, connectPicture, wxNullBitmap, wxITEM_NORMAL,
                        "Connect");
-    m_toolBar->AddTool(ID_DISCONNECT, wxEmptyString, disconnectPicture, wxNullBitmap,
-                       wxITEM_NORMAL, "Disconnect");
+    m_toolBar->AddTool(ID_DISCONNECT, wxEmptyString, disconnectPicture, wxNullBitmap, wxITEM_NORMAL,
+                       "Disconnect");
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(ID_ASSIMILATE, wxEmptyString, assimilatePicture, wxNullBitmap,
-                       wxITEM_NORMAL, "Assimilate the current ship");
+    m_toolBar->AddTool(ID_ASSIMILATE, wxEmptyString, assimilatePicture, wxNullBitmap, wxITEM_NORMAL,
+                       "Assimilate the current ship");
     m_toolBar->AddTool(ID_CLEAN, wxEmptyString, cleanPicture, wxNullBitmap, wxITEM_NORMAL,
                        "Clean the current ship from the Zorvani");
     m_toolBar->AddTool(ID_UPDATE, wxEmptyString, updatePicture, wxNullBitmap, wxITEM_NORMAL,

@@ -5,9 +5,7 @@
 
 const char kGameName[] = "Docking Station";
 
-GameLink::GameLink() : m_connection(new CaosConnection(kGameName))
-{
-}
+GameLink::GameLink() : m_connection(new CaosConnection(kGameName)) {}
 
 GameLink::GameLink(Prompts& prompts) : GameLink()
 {

@@ -9,7 +9,7 @@ class FileInstaller;
 
 class GameLink
 {
-public:
+  public:
     // A link for queries only: its operations have no one to show boxes to.
     GameLink();
     // The main window gives its prompts: the link's operations show their boxes there.
@@ -46,7 +46,7 @@ public:
     // world, and records it for them.
     bool UpdateScripts(FileInstaller& installer);
 
-private:
+  private:
     CaosConnection* m_connection;
     // Where the link's operations show their boxes; not owned, null for a query-only link.
     Prompts* m_prompts = nullptr;

@@ -9,10 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <wx/init.h>
 
 #ifdef _WIN32
@@ -25,7 +25,8 @@ namespace
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: caos [--game NAME] [CAOS-TEXT]   (no text: read it from standard input)\n");
+    std::fprintf(
+        stderr, "usage: caos [--game NAME] [CAOS-TEXT]   (no text: read it from standard input)\n");
     return 2;
 }
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
             Usage();
             return 0;
         }
-        else if (!haveText && (std::strncmp(argv[i], "--", 2) != 0 || std::strcmp(argv[i], "--") == 0))
+        else if (!haveText &&
+                 (std::strncmp(argv[i], "--", 2) != 0 || std::strcmp(argv[i], "--") == 0))
         {
             if (std::strcmp(argv[i], "--") == 0 && ++i >= argc)
                 return Usage();
@@ -85,8 +87,9 @@ int main(int argc, char** argv)
     wxString reply;
     if (!connection.Execute(zv::FromBytes(text), reply))
     {
-        std::fprintf(stderr, "caos: no answer from \"%s\" (request too long for its block, engine busy "
-                             "or ended, or a damaged block)\n",
+        std::fprintf(stderr,
+                     "caos: no answer from \"%s\" (request too long for its block, engine busy "
+                     "or ended, or a damaged block)\n",
                      game.c_str());
         return 1;
     }

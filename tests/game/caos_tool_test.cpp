@@ -1,7 +1,7 @@
 // The caos command-line tool against an in-process engine.
 #include "enginesim/server.h"
-#include "support/ipc_namespace.h"
 #include "support/child_process.h"
+#include "support/ipc_namespace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using enginesim::Request;
 
 class CaosTool : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { zvtest::UseOwnIpcNamespace(); }
 
     // Runs the tool with the given arguments and input bytes.
@@ -31,12 +31,15 @@ protected:
     {
         m_server = std::make_unique<enginesim::Server>(game, 4096);
         ASSERT_TRUE(m_server->Open());
-        m_server->Start([this](const Request& r) {
-            m_last = r;
-            if (r.text == "outs wnam")
-                return Reply{"Gr\xfc" "ne Welt"};
-            return Reply{r.scriptForm ? "OK" : "echo:" + r.text, r.text == "bad"};
-        });
+        m_server->Start(
+            [this](const Request& r)
+            {
+                m_last = r;
+                if (r.text == "outs wnam")
+                    return Reply{"Gr\xfc"
+                                 "ne Welt"};
+                return Reply{r.scriptForm ? "OK" : "echo:" + r.text, r.text == "bad"};
+            });
     }
 
     std::unique_ptr<enginesim::Server> m_server;
@@ -48,7 +51,8 @@ TEST_F(CaosTool, PrintsTheReplyBytesUnchanged)
     StartEngine();
     zvtest::RunResult r = Caos({"outs wnam"});
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.output, "Gr\xfc" "ne Welt");
+    EXPECT_EQ(r.output, "Gr\xfc"
+                        "ne Welt");
     // Line breaks too: standard output is not a text stream that adds "\r".
     r = Caos({"lines\nof\r\nreply\n"});
     EXPECT_EQ(r.output, "echo:lines\nof\r\nreply\n");
