@@ -20,7 +20,7 @@ TEST(Scenario, JsonTextBecomesWindows1252Bytes)
         bool ok;
     } cases[] = {
         {"plain", "plain", true},
-        {"Zo\xC3\xAB", "Zo\xEB", true}, // ë
+        {"Li\xC3\xABna", "Li\xEBna", true}, // ë
         {"\xE2\x82\xAC", "\x80", true}, // euro sign
         {"\xC2\x81", "\x81", true},     // a byte Windows-1252 leaves unassigned
         {"\xC5\xB8", "\x9F", true},     // Ÿ
@@ -74,14 +74,14 @@ TEST(Scenario, ValuesTransportAndAgents)
     estest::Load(engine, R"({
       "world": "Ship", "clock": {"running": false, "ticks": 500},
       "transport": {"capacity": 4096, "replyDelayMs": 20, "holdMutexAtStartMs": 10},
-      "gameVariables": {"i": 3, "f": 0.5, "s": "Zoë"},
+      "gameVariables": {"i": 3, "f": 0.5, "s": "Liëna"},
       "agents": [{"family": 2, "genus": 15, "species": 1000, "count": 3}]})");
     EXPECT_EQ(engine
                   .Execute(std::string(
                       "outv game \"i\" outv game \"f\" outs game \"s\" outv totl 2 15 1000 "
                       "outv zvsim time"))
                   .text,
-              "30.500000Zo\xEB"
+              "30.500000Li\xEBna"
               "3500");
     enginesim::ScenarioSettings s = engine.LastSettings();
     EXPECT_EQ(s.capacity, 4096u);

@@ -23,7 +23,7 @@ const char kShip[] = R"({
   "creatures": [
     {"moniker": "drone-a", "name": "Idrel", "age": 72000, "chemicals": {"185": 1.0},
      "events": [{"type": 3}, {"type": 332, "text": "36000"}, {"type": 4}]},
-    {"moniker": "Drone-B", "name": "Zoë", "age": 1200, "chemicals": {"185": 0.25, "215": 0.5}},
+    {"moniker": "Drone-B", "name": "Liëna", "age": 1200, "chemicals": {"185": 0.25, "215": 0.5}},
     {"moniker": "drone", "name": "", "age": 50000, "chemicals": {"185": 1.0},
      "events": [{"type": 3}, {"type": 332, "text": "20000"}, {"type": 7}]},
     {"moniker": "exported", "name": "Exporter", "events": [{"type": 3}, {"type": 5}]},
@@ -54,7 +54,7 @@ TEST_F(ShipTest, DroneQueryReportsRecordsThenWorldAndCounts)
     // one give -1 twice; every record ends with "state:last event type;" and the
     // moniker. The ordinary creatures give nothing. Living drones: Drone-B and
     // drone-a; other living creatures: ordinary.
-    const std::string expected = std::string("Zo\xEB;1200;-1;3:3;Drone-B;") +
+    const std::string expected = std::string("Li\xEBna;1200;-1;3:3;Drone-B;") +
                                  ";50000;20000;5:7;drone;" + "Idrel;72000;36000;3:4;drone-a;" +
                                  "Exporter;-1;-1;4:5;exported;" + "Ghost;-1;-1;6:7;nobody;" +
                                  "\xC6rin;-1;-1;4:16;warp\x80;" + "Test Ship;2;1;";

@@ -62,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseReport, RecordFieldsInOrderEmptyNameAndBytesKept)
 {
     // A name holds any byte of the game's code page and may be empty.
-    const wxString report = zv::FromBytes(std::string("Zo\xEB;30000;-1;3:3;003-a;") +
+    const wxString report = zv::FromBytes(std::string("Li\xEBna;30000;-1;3:3;003-a;") +
                                           ";1200;1200;5:7;004-b;" + "W;1;0;");
     const DroneReport r = ParseDroneReport(report);
     ASSERT_TRUE(r.valid);
     ASSERT_EQ(r.records.size(), 2u);
-    EXPECT_EQ(zv::ToBytes(r.records[0].name), "Zo\xEB");
+    EXPECT_EQ(zv::ToBytes(r.records[0].name), "Li\xEBna");
     EXPECT_EQ(r.records[0].age, "30000");
     EXPECT_EQ(r.records[0].assimilatedAge, "-1");
     EXPECT_EQ(r.records[0].state, "3:3");
