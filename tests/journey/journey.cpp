@@ -297,10 +297,17 @@ bool Journey::AssimilateWorld()
     const unsigned long box = Box("Assimilation successful", "Resistance was futile");
     if (!box || !Answer(box, "Return"))
         return false;
-    m_refreshFrom = EngineLogSize();
-    if (!WaitUntil([&](const journey::Picture& p)
-                   { return m_view.Lit(p, Tool::Clean) && !m_view.Lit(p, Tool::Assimilate); },
-                   "Clean on and Assimilate off after the assimilation"))
+    // The poll right after the box finds the ship assimilated and refreshes
+    // the drone list at once; a second refresh would come 10 s later.
+    const std::size_t from = EngineLogSize();
+    if (!WaitUntil(
+            [&](const journey::Picture& p)
+            {
+                m_queriesBeforeList = Count(EngineLogFrom(from), "sets va30 hist next");
+                return m_view.Lit(p, Tool::Clean) && !m_view.Lit(p, Tool::Assimilate) &&
+                       MainWindowView::DroneRows(p).rows.size() == 4;
+            },
+            "Clean on, Assimilate off and the drones listed after the assimilation"))
         return false;
     const std::string scripts = Caos("zvsim scrl");
     for (const char* s : {"2 13 31001 1", "2 13 31001 9", "4 0 0 64"})
@@ -320,21 +327,19 @@ bool Journey::AssimilateWorld()
 bool Journey::DroneList()
 {
     m_step = 4;
-    std::size_t queries = 0;
     MainWindowView::Rows rows;
     journey::Picture shown;
     if (!WaitUntil(
             [&](const journey::Picture& p)
             {
                 rows = MainWindowView::DroneRows(p);
-                queries = Count(EngineLogFrom(m_refreshFrom), "sets va30 hist next");
                 shown = p;
                 return rows.rows.size() == 4;
             },
             "four drones listed"))
         return false;
-    Check(queries <= 1, "the list filled at the first refresh, not after " +
-                            std::to_string(queries) + " drone queries");
+    Check(m_queriesBeforeList <= 1, "the list filled at the first refresh, not after " +
+                                        std::to_string(m_queriesBeforeList) + " drone queries");
     if (Check(rows.columns.size() >= 5, "the list shows its four columns"))
     {
         const auto alive = MainWindowView::CellInk(shown, rows, 0, 3);

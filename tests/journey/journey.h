@@ -90,8 +90,8 @@ class Journey
     std::vector<std::string> m_notes;
     std::vector<std::string> m_pictures;
     int m_step = 0;
-    std::size_t m_refreshFrom =
-        0; // engine log offset where the drone list's refresh is counted from
+    // Drone queries sent from the assimilation until the list first showed the drones.
+    std::size_t m_queriesBeforeList = 0;
 };
 
 } // namespace journey
