@@ -480,6 +480,7 @@ bool Journey::CleanSweep()
 bool Journey::ExitClient()
 {
     m_step = 8;
+    Snapshot("before-exit");
     Caos("zvsim quit");
     for (int pid : EnginePids())
         WaitEngineGone(pid);
