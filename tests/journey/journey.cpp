@@ -59,7 +59,7 @@ std::string World(bool assimilated)
      "chemicals": {"185": 1.0}, "events": [{"type": 3}, {"type": 332, "text": "72000"}]},
     {"moniker": "002-jrny-b2c3d-e4f5a-b6c7d-e8f9a", "name": "Quennet", "age": 96000,
      "chemicals": {"185": 0.8, "215": 0.4}, "events": [{"type": 3}, {"type": 332, "text": "60000"}]},
-    {"moniker": "003-jrny-c3d4e-f5a6b-c7d8e-f9a0b", "name": "Zoë", "age": 30000,
+    {"moniker": "003-jrny-c3d4e-f5a6b-c7d8e-f9a0b", "name": "Liëna", "age": 30000,
      "chemicals": {"185": 0.6}, "events": [{"type": 3}]},
     {"moniker": "004-jrny-d4e5f-a6b7c-d8e9f-a0b1c", "name": "Sorvath", "age": 200000,
      "chemicals": {"185": 1.0}, "events": [{"type": 3}, {"type": 332, "text": "1200"}, {"type": 7}]},
