@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the client's toolbar pictures, status pictures and icon as XPM files in
+"""Draws the client's toolbar pictures, status pictures, About banner and icon as XPM files in
 src/resources/.
 
 The pictures are committed; run this again only to change them:
@@ -508,6 +508,65 @@ def drone_status_picture():
     return p.pixels(MAGENTA, keep_edges=True)
 
 
+# --- About banner --------------------------------------------------------------
+# Angular capitals on a 7 x 10 grid, each a list of strokes (point lists): the
+# letters of the product's name and nothing more.
+BANNER_GLYPHS = {
+    "Z": (7, [[(0, 0), (7, 0), (0, 10), (7, 10)]]),
+    "O": (7, [[(2, 0), (5, 0), (7, 2), (7, 8), (5, 10), (2, 10), (0, 8), (0, 2), (2, 0)]]),
+    "R": (7, [[(0, 10), (0, 0), (5, 0), (7, 2), (7, 4), (5, 6), (0, 6)], [(4, 6), (7, 10)]]),
+    "V": (7, [[(0, 0), (3.5, 10), (7, 0)]]),
+    "A": (7, [[(0, 10), (0, 3), (3, 0), (4, 0), (7, 3), (7, 10)], [(0, 6), (7, 6)]]),
+    "N": (7, [[(0, 10), (0, 0), (7, 10), (7, 0)]]),
+    "I": (0, [[(0, 0), (0, 10)]]),
+    "C": (7, [[(7, 2), (5, 0), (2, 0), (0, 2), (0, 8), (2, 10), (5, 10), (7, 8)]]),
+    "L": (7, [[(0, 0), (0, 10), (7, 10)]]),
+    "E": (7, [[(7, 0), (0, 0), (0, 10), (7, 10)], [(0, 5), (5, 5)]]),
+    "T": (7, [[(0, 0), (7, 0)], [(3.5, 0), (3.5, 10)]]),
+}
+
+
+def banner_word(word, cap, gap):
+    """The strokes of a word with capitals cap pixels high, gap pixels apart,
+    starting at x 0 and top 0; and the word's width."""
+    unit = cap / 10.0
+    strokes, x = [], 0.0
+    for ch in word:
+        width, lines = BANNER_GLYPHS[ch]
+        strokes += [[(x + px * unit, py * unit) for (px, py) in line] for line in lines]
+        x += width * unit + gap
+    return strokes, x - gap
+
+
+def banner_picture():
+    """360x99: the product's name in large green capitals with a dark rim, on
+    magenta (the client makes magenta transparent)."""
+    w, h = 360, 99
+    p = Painter(w, h)
+    rim, face = hexrgb("#003A00"), hexrgb("#2EE62E")
+    top = [("ZORVANI", 50, 12, 9.0, 8), ("CLIENT", 22, 14, 5.0, 70)]
+    for (word, cap, gap, thick, y0) in top:
+        strokes, width = banner_word(word, cap, gap)
+        x0 = (w - width) / 2.0
+        placed = [[(x0 + x, y0 + y) for (x, y) in s] for s in strokes]
+
+        def lit_face(x, y, y0=y0, cap=cap):
+            t = max(0.0, min(1.0, (y - y0) / cap))
+            return mix(hexrgb("#9CFF9C"), face, min(1.0, t * 2.2)) if t < 0.45 else shade(face, 1.0 - 0.35 * (t - 0.45))
+
+        for s in placed:
+            p.stroke(s, thick + 3.0, rim)
+        for s in placed:
+            p.stroke(s, thick, lit_face)
+    # A thin rule between the words, broken where the second word sits.
+    strokes, width = banner_word("CLIENT", 22, 14)
+    left, right = (w - width) / 2.0 - 12, (w + width) / 2.0 + 12
+    for (a, b) in ((18, left), (right, w - 18)):
+        p.stroke([(a, 81), (b, 81)], 3.0, rim)
+        p.stroke([(a, 81), (b, 81)], 1.2, face)
+    return p.pixels(MAGENTA, keep_edges=True)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write("tool_exit", exit_picture())
@@ -524,3 +583,4 @@ if __name__ == "__main__":
     write_rgb("status_ship", 36, 44, ship_status_picture())
     write_rgb("status_drone", 79, 44, drone_status_picture())
     write_rgb("status_creature", 71, 44, creature_status_picture())
+    write_rgb("about_banner", 360, 99, banner_picture())

@@ -9,6 +9,7 @@
 #include "game/drone_table.h"
 #include "game/game_link.h"
 #include "game/poll_decision.h"
+#include "game/virus_check.h"
 #include "install/file_installer.h"
 #include "install/game_paths.h"
 #include "platform/text_bytes.h"
@@ -340,7 +341,18 @@ void MainFrame::OnDroneSelected(wxListEvent& event)
     m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, choice.checkTip);
 }
 
-// Commands whose work arrives with later changes: bound now so the toolbar and
-// the event table keep their final shape.
-void MainFrame::OnAbout(wxCommandEvent&) {}
-void MainFrame::OnCheckDrone(wxCommandEvent&) {}
+void MainFrame::OnCheckDrone(wxCommandEvent&)
+{
+    // The command works only while connected.
+    if (!m_pollTimer.IsRunning())
+        return;
+    // No poll may change the list or the chosen drone while the boxes are open.
+    m_pollTimer.Stop();
+    if (m_droneList->GetItemCount() > 0 && !m_selectedMoniker.empty())
+        m_gameLink->CheckDroneForVirus(this, m_selectedMoniker, m_selectedName);
+    else
+        AppPrompts().Message(this, kNotValidDroneCaption, kNotValidDroneText,
+                             wxOK | wxICON_INFORMATION | wxCENTRE);
+    // A poll at once shows the outcome; it sets the normal pace again.
+    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+}

@@ -6,6 +6,7 @@
 #include "prompts/prompts.h"
 
 class FileInstaller;
+class wxWindow;
 
 class GameLink
 {
@@ -29,6 +30,12 @@ class GameLink
     // world the query is not sent, the report is empty and atStartup is set
     // (otherwise left as it was).
     wxString GetDroneReport(bool& atStartup);
+
+    // Tests the drone for the virus and, when it is infected and the user says
+    // so, kills it; every outcome is told in a box over parent. A moniker that
+    // is not letters, digits and dashes is refused as "Not a valid drone" and
+    // nothing is sent. A query-only link does nothing.
+    void CheckDroneForVirus(wxWindow* parent, const wxString& moniker, const wxString& name);
 
     // The script operations on the loaded world (bodies in game_link_scripts.cpp).
     // Each asks for the world first and sends nothing else without one; an engine
