@@ -132,7 +132,15 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
 
     Reply reply = handler(req);
     if (m_faults.replyDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.replyDelayMs));
+    {
+        // A Windows sleep can end a little before its time (its ticks are
+        // coarser than the steady clock's); a delay that a client measures
+        // must never be shorter than asked.
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_faults.replyDelayMs);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_until(until);
+    }
     WriteReply(reply);
     if (onExchange)
         onExchange(req, reply);
