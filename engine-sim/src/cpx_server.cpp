@@ -118,8 +118,6 @@ bool CpxServer::OpenEngine()
         return true;
     const std::string& name = m_block.gameName();
     if ((m_mutex = ipc::OpenNamedMutex(name + "_mutex")) &&
-        (m_requestEvent = ipc::OpenNamedEvent(name + "_request")) &&
-        (m_resultEvent = ipc::OpenNamedEvent(name + "_result")) &&
         (m_mapping = ipc::OpenNamedMapping(name + "_mem")))
         m_view = ipc::MapView(m_mapping.get(), &m_viewSize);
     if (m_view && m_viewSize >= block::kHeaderSize)
@@ -133,8 +131,6 @@ void CpxServer::CloseEngine()
     m_view.reset();
     m_viewSize = 0;
     m_mapping.reset();
-    m_resultEvent.reset();
-    m_requestEvent.reset();
     m_mutex.reset();
 }
 
@@ -231,13 +227,13 @@ void CpxServer::Serve(net::Socket* connection)
     }
 
     zv::WriteLE32(view + block::kLengthOffset, length);
-    ipc::ResetEvent(m_resultEvent.get());
-    ipc::SetEvent(m_requestEvent.get());
-    bool answered = false;
-    while (!answered && !m_stop)
-        answered = ipc::WaitEvent(m_resultEvent.get(), kSliceMs);
-    if (!answered)
+    // The engine runs in this process: it answers on this thread, through the
+    // same steps its serve thread takes after the request event.
+    if (!m_block.AnswerInPlace())
+    {
+        Refuse(connection, "the engine does not answer requests", true);
         return;
+    }
 
     cpx::Header reply = cpx::ReadHeader(view);
     // The engine's own length field, never believed past the mapping. A

@@ -101,6 +101,20 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
 {
     if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs))
         return false;
+    Answer(handler);
+    return true;
+}
+
+bool Server::AnswerInPlace()
+{
+    if (!IsOpen() || !m_handler)
+        return false;
+    Answer(m_handler);
+    return true;
+}
+
+void Server::Answer(const Handler& handler)
+{
     if (m_faults.exitWhileWaiting)
         std::_Exit(3);
 
@@ -121,7 +135,6 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
     if (onExchange)
         onExchange(req, reply);
     zv::ipc::SetEvent(m_result.get());
-    return true;
 }
 
 void Server::WriteReply(const Reply& reply)
@@ -153,6 +166,7 @@ void Server::WriteReply(const Reply& reply)
 void Server::Start(Handler handler)
 {
     Stop();
+    m_handler = handler;
     m_stop = false;
     m_thread = std::thread(
         [this, handler = std::move(handler)]

@@ -1,7 +1,8 @@
 // CPX beside the shared block: a TCP server that takes one connection at a
 // time (the others wait in the listen queue) and passes each request through
-// the engine's own shared objects, as a proxy beside the game does. Every
-// fault of the block therefore reaches CPX clients too; the CPX faults of
+// the engine's own mutex and block, as a proxy beside the game does; the
+// engine, in this process, answers it on the server's thread as its serve
+// thread would. Every fault of the block therefore reaches CPX clients too; the CPX faults of
 // Faults (close after the header, close half-way, never answer, a claimed
 // reply length) are this server's own. Failures of its own are told the
 // protocol's way: as an engine error whose text starts with "caosprox: ".
@@ -63,10 +64,8 @@ class CpxServer
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 
-    // The engine's objects as a client holds them, opened at the first connection.
+    // The engine's mutex and block as a client holds them, opened at the first connection.
     zv::ipc::ObjectPtr m_mutex;
-    zv::ipc::ObjectPtr m_requestEvent;
-    zv::ipc::ObjectPtr m_resultEvent;
     zv::ipc::ObjectPtr m_mapping;
     zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
