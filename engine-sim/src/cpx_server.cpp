@@ -148,8 +148,7 @@ void CpxServer::Refuse(net::Socket* connection, const std::string& what, bool he
         if (cpx::SendBlock(connection, header, nullptr, 0, patience) != net::Io::Done)
             return;
         std::uint32_t length = 0;
-        if (cpx::ReceiveRequest(connection, nullptr, 0, length, patience) ==
-            cpx::RequestIn::Failed)
+        if (cpx::ReceiveRequest(connection, nullptr, 0, length, patience) == cpx::RequestIn::Failed)
             return;
     }
     cpx::SendBlock(connection, header, reinterpret_cast<const unsigned char*>(data.data()),
@@ -179,15 +178,13 @@ void CpxServer::Serve(net::Socket* connection)
     unsigned char* const view = m_view.get();
     unsigned char* const area = view + block::kHeaderSize;
     const cpx::Header first = cpx::ReadHeader(view);
-    if (cpx::SendBlock(connection, first, nullptr, 0, Patience(kClientPatienceMs)) !=
-        net::Io::Done)
+    if (cpx::SendBlock(connection, first, nullptr, 0, Patience(kClientPatienceMs)) != net::Io::Done)
         return;
     if (faults.cpxCloseAfterHeader)
         return;
 
     // Requests go no further than the capacity announced, nor the mapping.
-    const std::size_t room =
-        std::min<std::size_t>(first.capacity, m_viewSize - block::kHeaderSize);
+    const std::size_t room = std::min<std::size_t>(first.capacity, m_viewSize - block::kHeaderSize);
     std::uint32_t length = 0;
     switch (cpx::ReceiveRequest(connection, area, room, length, Patience(kClientPatienceMs)))
     {

@@ -8,14 +8,12 @@
 
 namespace block = zv::block;
 
-CaosConnection::CaosConnection(const wxString& gameName)
-    : CaosConnection(gameName, EngineRoute{})
+CaosConnection::CaosConnection(const wxString& gameName) : CaosConnection(gameName, EngineRoute{})
 {
 }
 
 CaosConnection::CaosConnection(const wxString& gameName, const EngineRoute& route)
-    : m_gameName(gameName), m_route(route),
-      m_transport(MakeTransport(zv::ToBytes(gameName), route))
+    : m_gameName(gameName), m_route(route), m_transport(MakeTransport(zv::ToBytes(gameName), route))
 {
 }
 

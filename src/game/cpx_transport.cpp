@@ -74,7 +74,7 @@ class CpxTransport : public EngineTransport
     cpx::Endpoint m_server;
     cpx::Timeouts m_timeouts;
     std::vector<net::Address> m_addresses;
-    net::SocketPtr m_connection; // open from Begin to Finish
+    net::SocketPtr m_connection;  // open from Begin to Finish
     std::uint32_t m_capacity = 0; // as the server announced it for this exchange
 };
 

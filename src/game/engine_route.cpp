@@ -26,7 +26,8 @@ bool ParseEngineRoute(const std::string& value, EngineRoute& route)
     if (!IsWord(value.substr(0, colon), "cpx"))
         return false;
     parsed.kind = EngineRoute::Kind::Cpx;
-    if (colon != std::string::npos && !zv::cpx::ParseEndpoint(value.substr(colon + 1), parsed.server))
+    if (colon != std::string::npos &&
+        !zv::cpx::ParseEndpoint(value.substr(colon + 1), parsed.server))
         return false;
     route = parsed;
     return true;

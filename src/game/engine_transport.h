@@ -27,7 +27,7 @@ struct EngineRoute
 // The block's header as an exchange finds it, before its request goes.
 struct BlockState
 {
-    bool magic = false;        // the header starts with the engine's magic
+    bool magic = false;         // the header starts with the engine's magic
     std::uint64_t capacity = 0; // room for a request, as far as this transport can carry it
 };
 

@@ -90,7 +90,8 @@ class SharedMemoryTransport : public EngineTransport
         ipc::SetEvent(m_requestEvent.get());
 
         ipc::ObjectPtr process = ipc::OpenProcess(zv::ReadLE32(view + block::kPidOffset));
-        const ipc::ReplyWait outcome = ipc::WaitEventOrProcessEnd(m_resultEvent.get(), process.get());
+        const ipc::ReplyWait outcome =
+            ipc::WaitEventOrProcessEnd(m_resultEvent.get(), process.get());
         process.reset();
 
         std::string_view text;

@@ -70,8 +70,9 @@ inline bool ReplyText(const unsigned char* data, std::size_t size, std::string_v
     const void* nul = size ? std::memchr(data, '\0', size) : nullptr;
     if (!nul)
         return false;
-    text = std::string_view(reinterpret_cast<const char*>(data),
-                            static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data));
+    text =
+        std::string_view(reinterpret_cast<const char*>(data),
+                         static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data));
     return true;
 }
 

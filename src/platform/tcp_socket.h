@@ -56,7 +56,8 @@ enum class Io
 std::vector<Address> Resolve(const std::string& host, std::uint16_t port);
 
 // Connects to the first address that accepts, trying them in order until the
-// deadline. Null when none does; a refused connection fails without waiting.
+// deadline. Null when none does; a refused connection fails as soon as the
+// system reports it (at once on Linux, loopback included).
 SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline);
 
 // Listens on address (port 0: a free port the system picks); a port left by a

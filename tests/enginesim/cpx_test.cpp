@@ -171,11 +171,13 @@ TEST_F(CpxStandIn, FirstQuestionsOfCommunityToolsAreAnswered)
         std::string reply;
         std::uint32_t result;
     } cases[] = {
+        // clang-format off
         {"outs gnam", UniqueGame(), 0},
         {"outv vmjr", "2", 0},
         {"outv vmnr", "0", 0},
         {"outs modu", "engine-sim 2.0", 0},
         {"frob", "Unknown command", 1},
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -250,13 +252,14 @@ TEST_P(Refusal, LooksLikeAnEngineError)
 
 INSTANTIATE_TEST_SUITE_P(
     ServerFailures, Refusal,
-    ::testing::Values(
-        RefusalCase{"no_engine", false, Command("outv 1"),
-                    "could not open the engine's objects (engine not running?)"},
-        RefusalCase{"request_beyond_the_capacity", true, std::string(4097, 'x'),
-                    "request size exceeds maximum size"},
-        RefusalCase{"game_path", true, "cpx-gamepath\n", "the engine stand-in has no game folder"},
-        RefusalCase{"unknown_extension", true, "cpx-frob\n", "Unrecognized CPX extension command."}),
+    ::testing::Values(RefusalCase{"no_engine", false, Command("outv 1"),
+                                  "could not open the engine's objects (engine not running?)"},
+                      RefusalCase{"request_beyond_the_capacity", true, std::string(4097, 'x'),
+                                  "request size exceeds maximum size"},
+                      RefusalCase{"game_path", true, "cpx-gamepath\n",
+                                  "the engine stand-in has no game folder"},
+                      RefusalCase{"unknown_extension", true, "cpx-frob\n",
+                                  "Unrecognized CPX extension command."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // While one client is served (from its header on) the next waits in the
@@ -306,14 +309,26 @@ void PrintTo(const CpxSwitch& s, std::ostream* os)
 }
 
 const CpxSwitch kCpxSwitches[] = {
-    {"close_after_header", CpxFault::CloseAfterHeader, {"--cpx-close-after-header"},
-     R"("cpxCloseAfterHeader": true)", "zvsim fault \"cpxheader\" 1"},
-    {"close_halfway", CpxFault::CloseHalfway, {"--cpx-close-halfway"},
-     R"("cpxCloseHalfway": true)", "zvsim fault \"cpxhalf\" 1"},
-    {"never_answer", CpxFault::NeverAnswer, {"--cpx-never-answer"}, R"("cpxNeverAnswer": true)",
+    {"close_after_header",
+     CpxFault::CloseAfterHeader,
+     {"--cpx-close-after-header"},
+     R"("cpxCloseAfterHeader": true)",
+     "zvsim fault \"cpxheader\" 1"},
+    {"close_halfway",
+     CpxFault::CloseHalfway,
+     {"--cpx-close-halfway"},
+     R"("cpxCloseHalfway": true)",
+     "zvsim fault \"cpxhalf\" 1"},
+    {"never_answer",
+     CpxFault::NeverAnswer,
+     {"--cpx-never-answer"},
+     R"("cpxNeverAnswer": true)",
      "zvsim fault \"cpxmute\" 1"},
-    {"claimed_length", CpxFault::ClaimedLength, {"--cpx-claim-length", "70000"},
-     R"("cpxClaimedLength": 70000)", "zvsim fault \"cpxlength\" 70000"},
+    {"claimed_length",
+     CpxFault::ClaimedLength,
+     {"--cpx-claim-length", "70000"},
+     R"("cpxClaimedLength": 70000)",
+     "zvsim fault \"cpxlength\" 70000"},
 };
 
 void ExpectInEffect(CpxFault fault, std::uint16_t port)

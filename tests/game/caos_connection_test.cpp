@@ -298,8 +298,8 @@ struct FaultCase
     bool atOnce = false;
     // The exchange takes at least this long on each way (a time-out or the engine's pace).
     int waitsMs[2] = {0, 0};
-    // Takes the fault away; the same connection must then get through again,
-    // and "outv 1" is answered so.
+    // Takes the fault away; the same connection must then get through again:
+    // "outv 1" is answered with repairedReply.
     std::function<void(LinkTest&, Way)> repair = {};
     std::string repairedReply = "outv 1";
 };
@@ -314,6 +314,8 @@ const std::string kHighBytes = "outs \"Gr\xfc\xdf-\xe9\x80\x81\x8d\x8f\x90\x9d\x
 // 4096 bytes mapped, data area 4072; one page, so touching past it faults.
 constexpr std::uint32_t kPageArea = 4096 - 24;
 
+// A table: one field a line, read down each case.
+// clang-format off
 const std::vector<FaultCase> kFaultCases = {
     {"engine_not_running",
      true,
@@ -371,12 +373,20 @@ const std::vector<FaultCase> kFaultCases = {
      true,
      true,
      [](LinkTest& t, Way way)
-     { t.StartEngine(way, 4096, {}, [](const Request&) { return Reply{"Unknown command", true}; }); },
+     {
+         t.StartEngine(way, 4096, {},
+                       [](const Request&) { return Reply{"Unknown command", true}; });
+     },
      "blah",
      true,
      "Unknown command"},
-    {"high_bytes_round_trip", true, true, [](LinkTest& t, Way way) { t.StartEngine(way); },
-     kHighBytes, true, kHighBytes},
+    {"high_bytes_round_trip",
+     true,
+     true,
+     [](LinkTest& t, Way way) { t.StartEngine(way); },
+     kHighBytes,
+     true,
+     kHighBytes},
     {"slow_engine_is_waited_for",
      true,
      true,
@@ -572,6 +582,7 @@ const std::vector<FaultCase> kFaultCases = {
      },
      "1"},
 };
+// clang-format on
 
 using FaultParam = std::pair<FaultCase, Way>;
 
@@ -633,8 +644,7 @@ TEST_P(FaultTable, FailsOrAnswersAndRecovers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(FaultParams()),
-                         [](const auto& info)
-                         {
+                         [](const auto& info) {
                              return std::string(info.param.first.name) + "_" +
                                     NameOf(info.param.second);
                          });
@@ -664,8 +674,7 @@ const FormCase kForms[] = {
     {"empty", "", false},
 };
 
-class RequestForm : public LinkTest,
-                    public ::testing::WithParamInterface<std::tuple<FormCase, Way>>
+class RequestForm : public LinkTest, public ::testing::WithParamInterface<std::tuple<FormCase, Way>>
 {
 };
 
@@ -690,14 +699,11 @@ TEST_P(RequestForm, WritesPrefixOnlyForCommandForm)
     EXPECT_TRUE(c->IsConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, RequestForm,
-                         ::testing::Combine(::testing::ValuesIn(kForms),
-                                            ::testing::Values(Way::SharedMemory, Way::Cpx)),
-                         [](const auto& info)
-                         {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    NameOf(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RequestForm,
+    ::testing::Combine(::testing::ValuesIn(kForms), ::testing::Values(Way::SharedMemory, Way::Cpx)),
+    [](const auto& info)
+    { return std::string(std::get<0>(info.param).name) + "_" + NameOf(std::get<1>(info.param)); });
 
 // --- per way -----------------------------------------------------------------
 
@@ -931,8 +937,7 @@ TEST_P(GameQueries, AnswerFromReplies)
 INSTANTIATE_TEST_SUITE_P(Replies, GameQueries,
                          ::testing::Combine(::testing::ValuesIn(kQueries),
                                             ::testing::Values(Way::SharedMemory, Way::Cpx)),
-                         [](const auto& info)
-                         {
+                         [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     NameOf(std::get<1>(info.param));
                          });

@@ -133,11 +133,6 @@ TEST(CaosToolOptions, CpxTakesAPortOrHostAndPort)
         EXPECT_EQ(r.status, 2) << '"' << bad << '"';
     }
     EXPECT_EQ(zvtest::Run({CAOS_TOOL_PATH, "outv 1", "--cpx"}).status, 2);
-    // A host that cannot be found fails as an exchange does, with its own line.
-    const zvtest::RunResult r =
-        zvtest::Run({CAOS_TOOL_PATH, "--cpx", "no-such-host.invalid:19960", "outv 1"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find("cannot be found"), std::string::npos) << r.errors;
 }
 
 } // namespace

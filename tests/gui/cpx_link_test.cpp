@@ -89,8 +89,7 @@ TEST_F(CpxWindowTest, ValueNotUnderstoodIsLoggedAndSharedMemoryTried)
         << m_frame->m_logPane->GetValue();
     wxString world;
     EXPECT_FALSE(m_frame->m_gameLink->GetConnection()->IsWorldLoaded(world));
-    EXPECT_EQ(m_frame->m_gameLink->GetConnection()->Route().kind,
-              EngineRoute::Kind::SharedMemory);
+    EXPECT_EQ(m_frame->m_gameLink->GetConnection()->Route().kind, EngineRoute::Kind::SharedMemory);
 }
 
 } // namespace

@@ -102,7 +102,8 @@ bool FinishExchange(net::Socket* connection, std::string_view request, std::uint
         return false;
     const net::Deadline deadline = net::After(timeouts.replyMs);
     std::string out(4, '\0');
-    WriteLE32(reinterpret_cast<unsigned char*>(&out[0]), static_cast<std::uint32_t>(request.size()));
+    WriteLE32(reinterpret_cast<unsigned char*>(&out[0]),
+              static_cast<std::uint32_t>(request.size()));
     out.append(request);
     if (net::SendAll(connection, out.data(), out.size(), deadline) != net::Io::Done)
         return false;

@@ -33,8 +33,8 @@ bool Started()
 
 timeval Left(Deadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
     const long long us = std::clamp<long long>(left, 0, 1LL << 40);
     timeval tv;
     tv.tv_sec = static_cast<long>(us / 1000000);
