@@ -181,8 +181,5 @@ void MainFrame::OnAbout(wxCommandEvent&) {}
 void MainFrame::OnConnect(wxCommandEvent&) {}
 void MainFrame::OnDisconnect(wxCommandEvent&) {}
 void MainFrame::OnStartDockingStation(wxCommandEvent&) {}
-void MainFrame::OnUpdate(wxCommandEvent&) {}
-void MainFrame::OnAssimilate(wxCommandEvent&) {}
-void MainFrame::OnCleanSweep(wxCommandEvent&) {}
 void MainFrame::OnCheckDrone(wxCommandEvent&) {}
 void MainFrame::OnDroneSelected(wxListEvent&) {}

@@ -30,6 +30,9 @@ public:
     void LocateGame();
     // Offers to install or update the add-on's files after the window is shown.
     void StartupFileCheck();
+    // Asks, makes sure the game is not running, installs the pending data files
+    // and tells the user how it went; nothing when no file is pending.
+    void InstallPendingFiles();
 
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;

@@ -12,9 +12,12 @@ int WxPrompts::Message(wxWindow* parent, const wxString& caption, const wxString
     wxMessageDialog box(parent, text, caption, style);
     const int answer = box.ShowModal();
     // wxGTK answers Esc and the close button with wxID_CANCEL even where there is
-    // no Cancel button; a box with only OK can only be acknowledged, as on Windows.
-    const bool onlyOk = (style & (wxCANCEL | wxYES_NO)) == 0;
-    return onlyOk ? wxID_OK : answer;
+    // no Cancel button. Without one, closing a box is its mildest answer: a box
+    // with only OK can only be acknowledged, as on Windows, and closing a Yes/No
+    // box must never read as anything but No.
+    if (answer != wxID_CANCEL || (style & wxCANCEL) != 0)
+        return answer;
+    return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
 }
 
 bool WxPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)

@@ -5,6 +5,8 @@
 #include "game/caos_connection.h"
 #include "prompts/prompts.h"
 
+class FileInstaller;
+
 class GameLink
 {
 public:
@@ -22,6 +24,22 @@ public:
     // False only when the engine answered exactly "0" to the mark query: a
     // link that cannot ask offers no second assimilation.
     bool IsAssimilated();
+
+    // The script operations on the loaded world (bodies in game_link_scripts.cpp).
+    // Each asks for the world first and sends nothing else without one; an engine
+    // that refuses a request is reported in the log and ends the operation, keeping
+    // what went in before. True when every step, the file list's rewrite included,
+    // succeeded.
+    //
+    // Injects every event script, sets the mark, runs every install part and
+    // records the world for every script file.
+    bool Assimilate(FileInstaller& installer);
+    // Runs every remove part with the mark cleared, clears the mark once more and
+    // takes the world out of every world list.
+    bool CleanSweep(FileInstaller& installer);
+    // Removes, injects and installs again the script files not yet recorded for the
+    // world, and records it for them.
+    bool UpdateScripts(FileInstaller& installer);
 
 private:
     CaosConnection* m_connection;

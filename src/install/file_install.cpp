@@ -6,6 +6,7 @@
 #include "platform/text_bytes.h"
 
 #include <unordered_map>
+#include <vector>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -33,8 +34,11 @@ bool FileInstaller::InstallFirstTime(wxArrayString& failed)
 
     filelist::FileList next;
     wxLogMessage("Installing files...");
-    for (size_t i = m_dataFiles.size(); i-- > 0;)
+    const size_t count = m_dataFiles.size();
+    for (size_t i = count; i-- > 0;)
     {
+        if (m_copyProgress)
+            m_copyProgress(count - i, count, m_dataFiles[i]);
         if (InstallFile(m_dataFiles[i]))
             next.data.push_back({ListName(m_dataFiles[i]), Stamp32(m_dataStamps[i]), 0});
         else
@@ -71,15 +75,29 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
     for (const filelist::DataEntry& entry : stored.list.data)
         storedData.emplace(filelist::LowerBytes(entry.name), &entry);
 
+    // Which files are to be copied is known before the first copy, so progress can
+    // say "of how many".
+    std::vector<bool> unchanged(m_dataFiles.size());
+    size_t toCopy = 0;
+    for (size_t i = 0; i < m_dataFiles.size(); ++i)
+    {
+        auto found = storedData.find(ListName(m_dataFiles[i]));
+        unchanged[i] =
+            found != storedData.end() && found->second->stamp == Stamp32(m_dataStamps[i]);
+        toCopy += unchanged[i] ? 0 : 1;
+    }
+
     filelist::FileList next;
     wxLogMessage("Updating files...");
+    size_t copying = 0;
     for (size_t i = 0; i < m_dataFiles.size(); ++i)
     {
         std::string name = ListName(m_dataFiles[i]);
         std::int32_t stamp = Stamp32(m_dataStamps[i]);
         auto found = storedData.find(name);
-        bool unchanged = found != storedData.end() && found->second->stamp == stamp;
-        if (unchanged || InstallFile(m_dataFiles[i]))
+        if (!unchanged[i] && m_copyProgress)
+            m_copyProgress(++copying, toCopy, m_dataFiles[i]);
+        if (unchanged[i] || InstallFile(m_dataFiles[i]))
         {
             next.data.push_back({name, stamp, 0});
             continue;

@@ -11,6 +11,7 @@
 #include "prompts/prompts.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/arrstr.h>
@@ -56,6 +57,30 @@ class FileInstaller
     // the new list is in place; OpenFileList's and ReplaceFileList's messages where
     // it fails, none when there is no file list.
     bool RewriteScriptSection();
+
+    // Script handling. The bodies live in src/scripts (library zv_installer_scripts):
+    // the script files are read and cut afresh by every call; nothing parsed is kept.
+    //
+    // The install text and the event text of every script file, each part followed
+    // by one blank. A file that cannot be read adds nothing.
+    void CollectScripts(wxString& installText, wxString& eventText) const;
+    // The install, event and remove texts of the script files whose world list lacks
+    // worldName (compared without regard to ASCII case).
+    void CollectNewScripts(const wxString& worldName, wxString& installText, wxString& eventText,
+                           wxString& removeText) const;
+    // The remove parts of every script file, whatever its world list, then the
+    // cleared mark.
+    wxString BuildRemovalText() const;
+    // One script-install request per "endm" of eventText, in order.
+    static wxArrayString SplitEventScripts(const wxString& eventText);
+    // Adds worldName to every script file's world list (add) or takes it out, then
+    // rewrites the file list. The lists keep their new state whatever happens on the
+    // disk; true when the new list is in place.
+    bool RecordWorld(const wxString& worldName, bool add);
+
+    // Told before each data file is copied: its place among the files being copied
+    // (from 1), their number and its name. Empty: nobody is told.
+    std::function<void(size_t index, size_t count, const wxString& name)> m_copyProgress;
 
     // A file's stamp: its modification time in seconds, as the 32 bits the list keeps.
     static long Stamp(const wxString& path);

@@ -11,19 +11,31 @@ wxString JoinPath(const wxString& folder, const wxString& name)
     return folder + wxFILE_SEP_PATH + name;
 }
 
+namespace
+{
+
+// Without the client's own folder there is none of its files: joined to an empty
+// folder the names would point at the root ("/files", a drive's root on Windows).
+wxString InProgramDir(const char* name)
+{
+    return g_programDir.empty() ? wxString() : JoinPath(g_programDir, name);
+}
+
+} // namespace
+
 wxString SourceFolder()
 {
-    return JoinPath(g_programDir, "files");
+    return InProgramDir("files");
 }
 
 wxString FileListPath()
 {
-    return JoinPath(g_programDir, "filelist.hxl");
+    return InProgramDir("filelist.hxl");
 }
 
 wxString TempListPath()
 {
-    return JoinPath(g_programDir, "filelist.tmp");
+    return InProgramDir("filelist.tmp");
 }
 
 std::string NameToBytes(const wxString& name)

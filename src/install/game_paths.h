@@ -12,11 +12,11 @@ extern wxString g_gameDir;
 // folder + the platform's separator + name; the name is never split or reinterpreted.
 wxString JoinPath(const wxString& folder, const wxString& name);
 
-// The source folder, g_programDir + "files".
+// The source folder, g_programDir + "files"; empty while g_programDir is.
 wxString SourceFolder();
-// The file list, g_programDir + "filelist.hxl".
+// The file list, g_programDir + "filelist.hxl"; empty while g_programDir is.
 wxString FileListPath();
-// The temporary list, g_programDir + "filelist.tmp".
+// The temporary list, g_programDir + "filelist.tmp"; empty while g_programDir is.
 wxString TempListPath();
 
 // A file name as the bytes the file system uses for it (so the list holds the

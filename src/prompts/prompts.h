@@ -13,9 +13,9 @@ class Prompts
     virtual ~Prompts() = default;
     // A modal message box; style takes the wx flags (wxOK, wxYES_NO, wxICON_…, wxCENTRE).
     // Without an icon flag the box has no icon. Returns wxID_OK, wxID_YES, wxID_NO or
-    // wxID_CANCEL; a box whose only button is OK answers wxID_OK however the user
-    // closes it (Esc, the close button), so wxID_CANCEL from it means it could not
-    // be shown.
+    // wxID_CANCEL. A box without a Cancel button never answers wxID_CANCEL however
+    // the user closes it (Esc, the close button): one whose only button is OK
+    // answers wxID_OK, a Yes/No box answers wxID_NO.
     virtual int Message(wxWindow* parent, const wxString& caption, const wxString& text,
                         long style) = 0;
     // A folder chooser; false when cancelled, else path holds the choice.

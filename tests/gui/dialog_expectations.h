@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -28,6 +30,8 @@ struct BoxSpec
     long icon;            // the icon the box shows: wxICON_NONE, wxICON_ERROR, ...
     int answer = wxID_OK; // what the user does; wxID_CANCEL for Esc or the close button
     bool loggingOff = false;
+    // Checks of the rest of the client while the box is on the screen.
+    std::function<void()> whileShown = nullptr;
 };
 
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox>
@@ -48,6 +52,8 @@ class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox>
         {
             EXPECT_FALSE(wxLog::IsEnabled()) << "logging on while a box is shown";
         }
+        if (m_spec.whileShown)
+            m_spec.whileShown();
         return m_spec.answer;
     }
 

@@ -57,9 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OkOnlyClosedCountsAsOk", wxOK | wxCENTRE, wxICON_NONE, wxID_CANCEL, wxID_OK},
         BoxCase{"OkOnlyWithIconClosedCountsAsOk", wxOK | wxICON_ERROR, wxICON_ERROR, wxID_CANCEL,
                 wxID_OK},
-        // Where there is a way to say no, closing is not turned into yes.
-        BoxCase{"YesNoClosedStaysCancel", wxYES_NO | wxICON_QUESTION, wxICON_QUESTION, wxID_CANCEL,
-                wxID_CANCEL},
+        // Closing a Yes/No box is No: a caller that acts on anything but No must not
+        // take Esc for Yes.
+        BoxCase{"YesNoClosedCountsAsNo", wxYES_NO | wxICON_QUESTION, wxICON_QUESTION, wxID_CANCEL,
+                wxID_NO},
+        BoxCase{"YesNoWithoutIconClosedCountsAsNo", wxYES_NO | wxCENTRE, wxICON_NONE, wxID_CANCEL,
+                wxID_NO},
+        // Where there is a Cancel button, closing is Cancel.
         BoxCase{"OkCancelClosedStaysCancel", wxOK | wxCANCEL, wxICON_NONE, wxID_CANCEL,
                 wxID_CANCEL}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });

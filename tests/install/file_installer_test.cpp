@@ -312,6 +312,59 @@ TEST_F(FileInstallerTest, EmptyOrMissingSourceFolderChangesNothing)
     EXPECT_EQ(ReadList(), "not a list");
 }
 
+// A client key without "Directory" leaves the client's folder unknown: nothing of
+// the client's may then be looked for at the root of the file system.
+TEST_F(FileInstallerTest, UnknownClientFolderNamesNoPathAndScansNothing)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("drones.cos", "scrp", 1001);
+    g_programDir.clear();
+    EXPECT_EQ(SourceFolder(), "");
+    EXPECT_EQ(FileListPath(), "");
+    EXPECT_EQ(TempListPath(), "");
+
+    m_installer.Scan();
+    EXPECT_FALSE(m_installer.m_filesChanged);
+    EXPECT_FALSE(m_installer.m_scriptsChanged);
+    EXPECT_FALSE(m_installer.m_firstInstall);
+    EXPECT_TRUE(m_installer.m_scriptFiles.empty());
+    EXPECT_FALSE(m_installer.RewriteScriptSection());
+    EXPECT_TRUE(m_prompts.messages.empty());
+}
+
+// Progress is told of the files actually copied, in the order they are copied, and
+// of how many there are.
+TEST_F(FileInstallerTest, CopyProgressCountsTheFilesBeingCopied)
+{
+    AddSource("a.catalogue", "cat", 1000);
+    AddSource("pic.c16", "pic", 1001);
+    AddSource("song.wav", "snd", 1002);
+    std::vector<std::string> told;
+    m_installer.m_copyProgress = [&told](size_t index, size_t count, const wxString& name)
+    { told.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + name.ToStdString()); };
+
+    m_installer.Scan();
+    wxArrayString failed;
+    ASSERT_TRUE(m_installer.InstallFiles(failed));
+    std::vector<std::string> data = DataListing();
+    ASSERT_EQ(data.size(), 3u);
+    // The first installation goes from the last listed file to the first.
+    EXPECT_EQ(told, (std::vector<std::string>{"1/3 " + data[2], "2/3 " + data[1], "3/3 " + data[0]}));
+
+    // An update copies the changed and the new files only.
+    told.clear();
+    WriteList(ListImage({{"a.catalogue", 1000}, {"pic.c16", 999}}, {}));
+    FileInstaller again(m_prompts);
+    again.m_copyProgress = m_installer.m_copyProgress;
+    again.Scan();
+    ASSERT_TRUE(again.InstallFiles(failed));
+    std::vector<std::string> expected;
+    for (const std::string& name : data)
+        if (name != "a.catalogue")
+            expected.push_back(std::to_string(expected.size() + 1) + "/2 " + name);
+    EXPECT_EQ(told, expected);
+}
+
 TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
 {
     AddSource("Catalogue.CATALOGUE", "new cat", 2000);

@@ -4,25 +4,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 #include <wx/dir.h>
-#include <wx/init.h>
 
 namespace zvtest
 {
 
 namespace
 {
-
-// wxWidgets must be initialised once, or log lines are held back as if they came
-// from another thread.
-class WxEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { wxInitialize(); }
-    void TearDown() override { wxUninitialize(); }
-};
-
-::testing::Environment* const g_wxEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
                                     "Images",      "Overlay Data", "My Agents", "Sounds"};
