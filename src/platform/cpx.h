@@ -39,13 +39,15 @@ constexpr std::uint32_t kMaxDataLength = 64u << 20;
 // so that only a server that has stopped answering ends an exchange this way.
 struct Timeouts
 {
-    // The TCP connection. On the same machine or network it takes
-    // milliseconds; a port where nothing listens is refused at once.
-    int connectMs = 2000;
+    // The TCP connection. On the same machine, to a virtual machine or across
+    // a network it takes milliseconds; a port where nothing listens is refused
+    // at once. Kept short: the window's poll asks twice every 2.5 seconds, and
+    // a host that is down costs this much each time.
+    int connectMs = 1000;
     // The server's first header. The server takes the engine's mutex for us
     // first: this is the counterpart of the half second a shared-memory client
     // waits for the mutex, with room for a server that must find the engine.
-    int headerMs = 3000;
+    int headerMs = 2000;
     // Sending the request and receiving the whole reply: the engine runs the
     // text in its own time (a large script installation, a world loading).
     int replyMs = 30000;

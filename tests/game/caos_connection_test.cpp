@@ -624,7 +624,8 @@ TEST_P(FaultTable, FailsOrAnswersAndRecovers)
     // mutex, the CPX connect time-out.
     if (c.atOnce)
     {
-        EXPECT_LT(took, way == Way::Cpx ? milliseconds(1500) : milliseconds(400));
+        EXPECT_LT(took,
+                  way == Way::Cpx ? milliseconds(kDocumented.connectMs - 100) : milliseconds(400));
     }
     const int waits = c.waitsMs[way == Way::Cpx ? 1 : 0];
     if (waits > 0)
