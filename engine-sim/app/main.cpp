@@ -1,7 +1,7 @@
 // engine-sim: the engine stand-in as a program. Creates the engine's four
 // objects under the game name (and, with --cpx, a CPX server beside them),
-// prints "ready" on stdout once they exist, serves requests until SIGTERM or
-// SIGINT, then removes the objects.
+// prints "ready" on stdout once they exist, serves requests until SIGTERM,
+// SIGINT or "zvsim quit", then removes the objects.
 #include "enginesim/cpx_server.h"
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
@@ -225,13 +225,19 @@ int main(int argc, char** argv)
     enginesim::Server server(game, static_cast<std::uint32_t>(capacity), faults);
     if (!server.Open())
     {
-        std::cerr << "engine-sim: cannot create the shared objects of \"" << game << "\"\n";
+        if (server.NameTaken())
+            std::cerr << "engine-sim: another engine is already running as \"" << game
+                      << "\" (its shared objects exist); stop it first, or use --game with another "
+                         "name\n";
+        else
+            std::cerr << "engine-sim: cannot create the shared objects of \"" << game << "\"\n";
         return 1;
     }
     engine.AttachServer(&server);
     server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp)
     { logLine(enginesim::FormatExchange(rq, rp)); };
 
+    engine.SetQuitHandler([] { g_stop = true; });
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 

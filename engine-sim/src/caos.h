@@ -206,6 +206,8 @@ class Control
     virtual bool LoadScenarioFile(const std::string& path, std::string& error) = 0;
     virtual bool LoadScenarioText(const std::string& json, std::string& error) = 0;
     virtual bool SetFault(const std::string& name, std::int32_t value, std::string& error) = 0;
+    // Asks the program to stop once this reply is out; false when nobody listens.
+    virtual bool Quit() = 0;
 };
 
 struct Context

@@ -181,6 +181,18 @@ void RegisterControlCommands(CommandTable& t)
                }
                return Value();
            }});
+    t.Add({"zvsim quit",
+           false,
+           {},
+           Type::None,
+           "stops the program after this reply, as SIGTERM does (a portable stop: Windows has no "
+           "SIGTERM)",
+           [](Context& ctx, Value*, const Value*)
+           {
+               if (!Ctl(ctx).Quit())
+                   ctx.Fail("No program to stop");
+               return Value();
+           }});
     t.Add({"zvsim body",
            true,
            {A::Integer, A::Integer, A::Integer, A::Integer},

@@ -77,6 +77,14 @@ class Engine::ControlImpl : public Control
         return true;
     }
 
+    bool Quit() override
+    {
+        if (!m_engine.m_onQuit)
+            return false;
+        m_engine.m_onQuit();
+        return true;
+    }
+
     static bool ReadFile(const std::string& path, std::string& text, std::string& error)
     {
         std::ifstream in(path, std::ios::binary);
@@ -207,6 +215,12 @@ void Engine::AttachServer(Server* server)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_server = server;
     m_gameName = server ? server->gameName() : kDefaultGameName;
+}
+
+void Engine::SetQuitHandler(std::function<void()> onQuit)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onQuit = std::move(onQuit);
 }
 
 Handler Engine::AsHandler()

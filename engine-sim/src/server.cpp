@@ -46,19 +46,35 @@ bool Server::Open()
         return true;
     // The request event is auto-reset (each request is taken once); the result
     // event is manual-reset, which is why clients reset it before a request.
-    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex");
-    m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false);
-    m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true);
-    m_mapping = zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity);
-    if (m_mutex && m_request && m_result && m_mapping)
+    // Each object is made only if the one before it was: a name that another
+    // engine owns stops the start at its first object.
+    bool taken = false;
+    m_nameTaken = false;
+    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex", &taken);
+    if (m_mutex)
+        m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false, &taken);
+    if (m_request)
+        m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true, &taken);
+    if (m_result)
+        m_mapping =
+            zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity, &taken);
+    if (m_mapping)
         m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
-    if (!m_view)
+    if (!m_view || m_viewSize < kHeaderSize + m_capacity)
     {
         Close();
+        m_nameTaken = taken;
         return false;
     }
     WriteHeader();
     return true;
+}
+
+std::size_t Server::DataArea() const
+{
+    // The view can be larger than asked for (Windows maps whole pages); the
+    // capacity announced at offset 16 is what clients were promised.
+    return std::min<std::size_t>(m_capacity, m_viewSize - kHeaderSize);
 }
 
 void Server::WriteHeader()
@@ -119,8 +135,8 @@ void Server::Answer(const Handler& handler)
         std::_Exit(3);
 
     unsigned char* b = block();
-    // The header may claim anything; the real size bounds everything read.
-    const std::size_t area = m_viewSize - kHeaderSize;
+    // The header may claim anything; the area made bounds everything read.
+    const std::size_t area = DataArea();
     Request req;
     req.length = ReadField(b, kLengthOffset);
     zv::block::DecodedRequest decoded =
@@ -140,7 +156,7 @@ void Server::Answer(const Handler& handler)
 void Server::WriteReply(const Reply& reply)
 {
     unsigned char* b = block();
-    const std::size_t area = m_viewSize - kHeaderSize;
+    const std::size_t area = DataArea();
     unsigned char* data = b + kHeaderSize;
     if (m_faults.replyWithoutNul)
     {

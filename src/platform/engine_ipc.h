@@ -80,11 +80,15 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process);
 
 // --- engine side ------------------------------------------------------------
 
-// Creates the object afresh (an object of the same name left by an engine that
-// died is replaced). The creator owns the name; Close() by the creator removes it.
-ObjectPtr CreateNamedMutex(const std::string& name);
-ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset);
-ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size);
+// Creates the object afresh. The creator owns the name; Close() by the creator
+// removes it. Null when it cannot be made, and also when another live engine
+// already owns an object of that name: two engines under one name would split
+// the requests between them, so the second is refused (*taken is then set).
+// What an engine that died left behind does not count: on Windows the system
+// removed it with the engine's last handle, on POSIX it is replaced.
+ObjectPtr CreateNamedMutex(const std::string& name, bool* taken = nullptr);
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* taken = nullptr);
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* taken = nullptr);
 
 // Waits at most timeoutMs (negative: forever) for the event; true when it was
 // set. An auto-reset event is cleared by the wait that sees it.

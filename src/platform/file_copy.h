@@ -6,9 +6,10 @@
 namespace zv
 {
 
-// Copies source to target, replacing an existing target (even a write-protected
-// one, as wxCopyFile does) and giving it the source's permissions. Logs the
-// system's reason and returns false on failure.
+// Copies source to target, replacing an existing target and giving it the
+// source's permissions, as wxCopyFile does on each platform: on POSIX a
+// write-protected target is replaced, on Windows a read-only one is refused.
+// Logs the system's reason and returns false on failure.
 bool CopyFileReplacing(const wxString& source, const wxString& target);
 
 } // namespace zv

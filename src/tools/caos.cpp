@@ -17,6 +17,11 @@
 #include <string>
 #include <wx/init.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace
 {
 
@@ -31,6 +36,12 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // The request and the reply are the engine's bytes: no "\r" added before
+    // "\n", none taken away, and no end of input at a Ctrl-Z byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     wxInitializer init;
     if (!init.IsOk())
     {

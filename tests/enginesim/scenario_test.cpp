@@ -110,7 +110,8 @@ TEST(Scenario, DemoWorldLoads)
 TEST(Control, LoadAnotherWorldFromAFileOrText)
 {
     zvtest::TempDir dir;
-    const std::string path = (dir.path() / "w.json").string();
+    // With "/" between its folders: a "\\" in a CAOS string starts an escape.
+    const std::string path = (dir.path() / "w.json").generic_string();
     std::ofstream(path) << R"({"world": "From File", "creatures": [{"moniker": "m"}]})";
     Engine engine;
     EXPECT_EQ(engine.Execute("zvsim load \"" + path + "\" outs wnam outv ooww \"m\"").text,

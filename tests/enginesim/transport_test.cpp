@@ -11,6 +11,7 @@
 #include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 #include "support/child_process.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -92,7 +93,8 @@ class StandInObjects
         EXPECT_LE(bytes.size(), AreaSize());
         std::memcpy(m_view.get() + zv::block::kHeaderSize, bytes.data(),
                     std::min(bytes.size(), AreaSize()));
-        zv::WriteLE32(m_view.get() + zv::block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
+        zv::WriteLE32(m_view.get() + zv::block::kLengthOffset,
+                      static_cast<std::uint32_t>(bytes.size()));
         zv::ipc::ResetEvent(m_result.get());
         const Clock::time_point start = Clock::now();
         zv::ipc::SetEvent(m_request.get());
@@ -113,7 +115,6 @@ class StandInObjects
     }
 
   private:
-
     zv::ipc::ObjectPtr m_mutex, m_request, m_result, m_mapping;
     zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
@@ -121,14 +122,19 @@ class StandInObjects
 
 // An engine that died leaves its objects behind, as a crashed engine does;
 // creating them afresh and closing them removes them.
+// On Windows the system removes them with their last handle.
 void RemoveLeftovers()
 {
+#ifdef _WIN32
+    return;
+#endif
     Server cleaner(UniqueGame(), 64);
     EXPECT_TRUE(cleaner.Open());
     cleaner.Close();
 }
 
-// The engine-sim program as a child process, started up to its "ready" line.
+// The engine-sim program as a child process, started up to its "ready" line,
+// logging into a folder of its own.
 class Child
 {
   public:
@@ -145,7 +151,7 @@ class Child
     bool Start(const std::vector<std::string>& args)
     {
         zvtest::ChildOptions options;
-        options.args = {ENGINE_SIM_PATH, "--game", UniqueGame()};
+        options.args = {ENGINE_SIM_PATH, "--game", UniqueGame(), "--log", LogPath()};
         options.args.insert(options.args.end(), args.begin(), args.end());
         return m_process.Start(options) && m_process.WaitForLine("ready");
     }
@@ -153,8 +159,11 @@ class Child
     int WaitExit() { return m_process.WaitFor(30000); }
     void Terminate() { m_process.Terminate(); }
     std::string Errors() const { return m_process.Errors(); }
+    std::string LogPath() const { return (m_dir.path() / "engine.log").string(); }
+    std::string Log() const { return zvtest::TempDir::Read(LogPath()); }
 
   private:
+    zvtest::TempDir m_dir; // outlives the process, which holds its log open
     zvtest::ChildProcess m_process;
 };
 
@@ -280,7 +289,9 @@ void ExpectInEffect(Fault fault, StandInObjects& objects, Child* child)
     {
         StandInObjects::Exchange x = objects.Send("outv 12");
         ASSERT_TRUE(x.answered);
-        EXPECT_EQ(x.area.find('\0'), std::string::npos);
+        // The area as announced: a Windows view runs on to the end of its page.
+        const std::string area = x.area.substr(0, objects.Field(zv::block::kCapacityOffset));
+        EXPECT_EQ(area.find('\0'), std::string::npos);
         EXPECT_EQ(x.area.substr(0, 4), "1212");
         return;
     }
@@ -357,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, ControlSwitch, ::testing::ValuesIn(ControlSwi
 TEST(ControlSwitches, ExitOnCommandEndsTheProcessAtTheNextRequest)
 {
     Child child;
-    ASSERT_TRUE(child.Start({"--log", "/dev/null"}));
+    ASSERT_TRUE(child.Start({}));
     StandInObjects objects(UniqueGame());
     ASSERT_TRUE(objects.IsOpen());
     EXPECT_TRUE(objects.Send("zvsim fault \"exit\" 1").answered);
@@ -455,7 +466,7 @@ TEST_F(InProcess, MonikerFromTheDroneReportGoesBackAsTheSameBytes)
 TEST(ChildProcess, CommandBudgetOption)
 {
     Child child;
-    ASSERT_TRUE(child.Start({"--command-budget", "50", "--log", "/dev/null"}));
+    ASSERT_TRUE(child.Start({"--command-budget", "50"}));
     StandInObjects objects(UniqueGame());
     StandInObjects::Exchange x = objects.Send("setv va00 0 reps 100 addv va00 1 repe");
     EXPECT_TRUE(x.error);
@@ -477,13 +488,42 @@ TEST(ChildProcess, BadUsageEndsWithStatusTwo)
     }
 }
 
-TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
+TEST(ChildProcess, SecondProgramUnderTheSameNameIsRefused)
 {
-    zvtest::TempDir dir;
-    const std::string log = (dir.path() / "engine.log").string();
+    Child first;
+    ASSERT_TRUE(first.Start({})) << first.Errors();
+    zvtest::RunResult second = zvtest::Run({ENGINE_SIM_PATH, "--game", UniqueGame()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.output, "") << "the refused engine must not say ready";
+    EXPECT_NE(second.errors.find("another engine is already running as \"" + UniqueGame() + "\""),
+              std::string::npos)
+        << second.errors;
+    // The first one still has every request.
+    StandInObjects objects(UniqueGame());
+    EXPECT_EQ(objects.Send("outv 2").reply, "2");
+}
+
+// How the program is asked to stop: "zvsim quit" everywhere, SIGTERM where
+// there is such a thing.
+enum class Stop
+{
+    QuitCommand,
+    Sigterm
+};
+
+class StoppedChild : public ::testing::TestWithParam<Stop>
+{
+};
+
+TEST_P(StoppedChild, DemoWorldServedAndLoggedThenObjectsGo)
+{
+#ifdef _WIN32
+    if (GetParam() == Stop::Sigterm)
+        GTEST_SKIP() << "Windows has no SIGTERM";
+#endif
     Child child;
-    ASSERT_TRUE(child.Start(
-        {"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--log", log, "--capacity", "4096"}));
+    ASSERT_TRUE(
+        child.Start({"--scenario", DEMO_WORLD_PATH, "--fixed-clock", "--capacity", "4096"}));
     CaosConnection conn(UniqueGame());
     wxString reply;
     ASSERT_TRUE(conn.Execute("outs wnam", reply));
@@ -492,18 +532,76 @@ TEST(ChildProcess, DemoWorldServedAndLoggedThenObjectsGoOnSigterm)
     EXPECT_TRUE(reply.StartsWith("Idrel Vantor;144000;72000;3:4;001-zorv-")) << reply;
     EXPECT_TRUE(reply.EndsWith("Zorvani Demo Ship;3;2;")) << reply;
     ASSERT_TRUE(conn.Execute("bogus", reply));
+    if (GetParam() == Stop::QuitCommand)
+    {
+        // The quit request itself is answered before the program goes.
+        reply = "stale";
+        EXPECT_TRUE(conn.Execute("zvsim quit", reply));
+        EXPECT_EQ(reply, "");
+    }
     conn.Disconnect();
 
-    child.Terminate();
+    if (GetParam() == Stop::Sigterm)
+        child.Terminate();
     EXPECT_EQ(child.WaitExit(), 0);
     EXPECT_FALSE(conn.Connect());
 
-    const std::string text = zvtest::TempDir::Read(log);
+    const std::string text = child.Log();
     EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos)
         << text;
     EXPECT_NE(text.find("reply ok: \"Zorvani Demo Ship\""), std::string::npos);
     EXPECT_NE(text.find("reply ERROR: \"Unknown command \\\"bogus\\\" at word 1\\n{@}bogus\""),
               std::string::npos);
+    EXPECT_NE(text.find("engine-sim stopped"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedChild, ::testing::Values(Stop::QuitCommand, Stop::Sigterm),
+                         [](const auto& info) {
+                             return std::string(info.param == Stop::QuitCommand ? "quit"
+                                                                                : "sigterm");
+                         });
+
+TEST(Quit, WithoutAProgramTheCommandIsAnError)
+{
+    Engine engine;
+    enginesim::Reply r = engine.Execute(std::string("zvsim quit"));
+    EXPECT_TRUE(r.error);
+    bool asked = false;
+    engine.SetQuitHandler([&] { asked = true; });
+    r = engine.Execute(std::string("zvsim quit"));
+    EXPECT_FALSE(r.error) << r.text;
+    EXPECT_TRUE(asked);
+}
+
+// --- one engine per name, and the namespace ---------------------------------------
+
+TEST_F(InProcess, SecondEngineUnderTheSameNameIsRefused)
+{
+    Serve();
+    Server second(UniqueGame(), 4096);
+    EXPECT_FALSE(second.Open());
+    EXPECT_TRUE(second.NameTaken());
+    EXPECT_EQ(m_objects->Send("outv 5").reply, "5");
+    // Once the first is gone the name is free again.
+    m_objects.reset();
+    m_server->Close();
+    EXPECT_TRUE(second.Open());
+    EXPECT_FALSE(second.NameTaken());
+}
+
+TEST(Namespace, KeepsEnginesApart)
+{
+    zvtest::ScopedEnvironment ns("ZORVANI_IPC_NAMESPACE", "zvns-a-");
+    Server server(UniqueGame(), 4096);
+    ASSERT_TRUE(server.Open());
+    {
+        zvtest::ScopedEnvironment other("ZORVANI_IPC_NAMESPACE", "zvns-b-");
+        EXPECT_FALSE(StandInObjects(UniqueGame()).IsOpen());
+        // The same name in another namespace is free.
+        Server elsewhere(UniqueGame(), 4096);
+        EXPECT_TRUE(elsewhere.Open());
+    }
+    EXPECT_TRUE(StandInObjects(UniqueGame()).IsOpen());
 }
 
 } // namespace

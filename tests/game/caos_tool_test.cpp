@@ -73,12 +73,16 @@ TEST_P(CaosTool, PrintsTheReplyBytesUnchanged)
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.output, "Gr\xfc"
                         "ne Welt");
+    // Line breaks too: standard output is not a text stream that adds "\r".
+    r = Caos({"lines\nof\r\nreply\n"});
+    EXPECT_EQ(r.output, "echo:lines\nof\r\nreply\n");
 }
 
 TEST_P(CaosTool, ReadsAWholeScriptRequestFromStandardInput)
 {
     StartEngine();
-    const std::string request = "scrp 2 13 31001 9\n setv game \"x\" 1 ";
+    // "\r\n" and a Ctrl-Z byte arrive as they are: standard input is read as bytes.
+    const std::string request = "scrp 2 13 31001 9\r\n setv game \"x\" 1 \x1a\n outv 2 ";
     zvtest::RunResult r = Caos({}, request);
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.output, "OK");

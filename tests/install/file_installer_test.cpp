@@ -2,6 +2,7 @@
 #include "install_support.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <wx/file.h>
 
@@ -374,7 +375,12 @@ TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
     wxArrayString failed;
     ASSERT_TRUE(m_installer.InstallFiles(failed));
     EXPECT_EQ(zvtest::TempDir::Read(Game("Catalogue/catalogue.catalogue")), "new cat");
-    EXPECT_FALSE(std::filesystem::exists(Game("Catalogue/Catalogue.CATALOGUE")));
+    // The name as the folder lists it: on a file system that ignores case
+    // (Windows) the other spelling would name the same file.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Game("Catalogue")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"catalogue.catalogue"});
     EXPECT_EQ(ReadList(), ListImage({{"catalogue.catalogue", 2000}}, {}));
 }
 
@@ -594,6 +600,41 @@ TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
     EXPECT_TRUE(m_installer.m_filesChanged);
     EXPECT_FALSE(std::filesystem::exists(Game("Images/pic.c16")));
     EXPECT_EQ(ReadList(), ListImage({{"pic.c16", 1000}}, {}));
+}
+
+// Each platform keeps its own copy rule, the one wxCopyFile has there: Linux
+// replaces a write-protected game file, Windows refuses a read-only one, so
+// the file fails and the user hears that files are probably write-protected.
+TEST_F(FileInstallerTest, WriteProtectedGameFileFollowsThePlatformsCopyRule)
+{
+    namespace fs = std::filesystem;
+    AddSource("pic.c16", "new", 2000);
+    WriteList(ListImage({{"pic.c16", 1000}}, {}));
+    const fs::path target = m_dir.Write("game/Images/pic.c16", "old");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(target, writable, fs::perm_options::remove);
+#ifdef _WIN32
+    if (std::ofstream(target, std::ios::app))
+    {
+        fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "write protection does not stop this user (the superuser under Wine)";
+    }
+#endif
+    m_installer.Scan();
+    wxLogNull quiet;
+    wxArrayString failed;
+    m_installer.InstallFiles(failed);
+    const std::string now = zvtest::TempDir::Read(target);
+    // Writable again, or the folder could not be removed on Windows.
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+#ifdef _WIN32
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "pic.c16");
+    EXPECT_EQ(now, "old");
+#else
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(now, "new");
+#endif
 }
 
 TEST_F(FileInstallerTest, OpenFileListWithoutAListFailsSilently)

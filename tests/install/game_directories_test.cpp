@@ -3,8 +3,8 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <wx/filefn.h>
 
 namespace
 {
@@ -12,6 +12,12 @@ namespace
 const char* const kDefaults[GameFolderCount] = {"Backgrounds", "Body Data", "Catalogue",
                                                 "Genetics",    "Images",    "Overlay Data",
                                                 "My Agents",   "Sounds"};
+
+// Folders are joined with the platform's separator ("\\" on Windows).
+wxString Sep()
+{
+    return wxString(wxFILE_SEP_PATH);
+}
 
 class GameDirectoriesTest : public ::testing::Test
 {
@@ -25,7 +31,7 @@ struct CfgCase
     const char* label;
     std::string cfg;
     GameFolder slot;
-    const char* expected; // "=" + text means g_gameDir + "/" + text
+    const char* expected; // "=" + text means g_gameDir, the separator, text
 };
 
 void PrintTo(const CfgCase& c, std::ostream* os)
@@ -41,8 +47,8 @@ TEST_P(MachineCfg, GivesTheSlot)
 {
     const CfgCase& c = GetParam();
     GameDirectories dirs = GameDirectories::Parse(c.cfg);
-    wxString expected =
-        c.expected[0] == '=' ? "/games/ds/" + wxString(c.expected + 1) : wxString(c.expected);
+    wxString expected = c.expected[0] == '=' ? "/games/ds" + Sep() + wxString(c.expected + 1)
+                                             : wxString(c.expected);
     EXPECT_EQ(dirs.Folder(c.slot), expected);
 }
 
@@ -136,7 +142,7 @@ TEST_F(GameDirectoriesTest, MissingMachineCfgGivesDefaults)
     g_gameDir = wxString(dir.str());
     GameDirectories dirs = GameDirectories::Read();
     for (int i = 0; i < GameFolderCount; ++i)
-        EXPECT_EQ(dirs.Folder(GameFolder(i)), g_gameDir + "/" + kDefaults[i]);
+        EXPECT_EQ(dirs.Folder(GameFolder(i)), g_gameDir + Sep() + kDefaults[i]);
 }
 
 TEST_F(GameDirectoriesTest, ReadsMachineCfgFromTheGameFolder)
@@ -145,21 +151,25 @@ TEST_F(GameDirectoriesTest, ReadsMachineCfgFromTheGameFolder)
     g_gameDir = wxString(dir.str());
     dir.Write("machine.cfg", "\"Main Directory\" x\r\n\"Images Directory\" \"Pics\\\"\r\n");
     GameDirectories dirs = GameDirectories::Read();
-    EXPECT_EQ(dirs.Folder(Images), g_gameDir + "/Pics\\");
-    EXPECT_EQ(dirs.Folder(Sounds), g_gameDir + "/");
+    EXPECT_EQ(dirs.Folder(Images), g_gameDir + Sep() + "Pics\\");
+    EXPECT_EQ(dirs.Folder(Sounds), g_gameDir + Sep());
 }
 
 TEST_F(GameDirectoriesTest, UnreadableMachineCfgGivesDefaults)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no permission bits that stop reading";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop the superuser";
+#endif
     zvtest::TempDir dir;
     g_gameDir = wxString(dir.str());
     auto cfg = dir.Write("machine.cfg", "\"Images Directory\" Pics\n");
-    ::chmod(cfg.c_str(), 0);
+    std::filesystem::permissions(cfg, std::filesystem::perms::none);
     wxLogNull quiet;
     GameDirectories dirs = GameDirectories::Read();
-    EXPECT_EQ(dirs.Folder(Images), g_gameDir + "/Images");
+    EXPECT_EQ(dirs.Folder(Images), g_gameDir + Sep() + "Images");
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "install_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 #include <wx/dir.h>
+#include <wx/filename.h>
 
 namespace zvtest
 {
@@ -67,10 +66,8 @@ void InstallFixture::AddSource(const std::string& name, const std::string& bytes
                                std::int32_t stamp)
 {
     std::filesystem::path p = m_dir.Write("client/files/" + name, bytes);
-    struct utimbuf times;
-    times.actime = stamp;
-    times.modtime = stamp;
-    ::utime(p.c_str(), &times);
+    const wxDateTime when(static_cast<time_t>(stamp));
+    wxFileName(p.string()).SetTimes(&when, &when, nullptr);
 }
 
 void InstallFixture::WriteList(const std::string& bytes)

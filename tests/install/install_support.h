@@ -48,13 +48,15 @@ class InstallFixture
     std::string ReadList() const;
     bool ListExists() const;
     bool TempExists() const;
+    // relative is written with "/"; the path has the platform's separator, as
+    // the client's own joins do.
     std::filesystem::path Game(const std::string& relative) const
     {
-        return m_dir.path() / "game" / relative;
+        return (m_dir.path() / "game" / relative).make_preferred();
     }
     std::filesystem::path Client(const std::string& relative) const
     {
-        return m_dir.path() / "client" / relative;
+        return (m_dir.path() / "client" / relative).make_preferred();
     }
 
     // Source files in the order the folder listing returns them.

@@ -2,6 +2,7 @@
 #include "install_support.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 
 namespace
 {
@@ -17,7 +18,8 @@ wxString Tried(const wxString& candidate)
            "Without the correct dir the Zorvani\ncannot be installed or updated!";
 }
 
-// Placeholders in a case: {client}, {game} (holds machine.cfg), {empty} (a folder without it).
+// Placeholders in a case: {client}, {game} (holds machine.cfg), {empty} (a folder without it),
+// {sep} (the platform's path separator).
 struct LocateCase
 {
     const char* label;
@@ -62,7 +64,8 @@ class LocateGameTest : public ::testing::TestWithParam<LocateCase>
         const std::pair<std::string, std::string> subs[] = {
             {"{client}", (m_dir.path() / "client").string()},
             {"{game}", (m_dir.path() / "game").string()},
-            {"{empty}", (m_dir.path() / "empty").string()}};
+            {"{empty}", (m_dir.path() / "empty").string()},
+            {"{sep}", std::string(1, wxFILE_SEP_PATH)}};
         for (const auto& s : subs)
             for (size_t at; (at = text.find(s.first)) != std::string::npos;)
                 text.replace(at, s.first.size(), s.second);
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{
             "ClientKeyMissing", kGameGroup + "Directory={game}\n", {}, {}, false, "", "", {}, 0},
         LocateCase{"GameKeyWithTrailingSeparator",
-                   kClientGroup + "Directory={client}\n" + kGameGroup + "Directory={game}/\n",
+                   kClientGroup + "Directory={client}\n" + kGameGroup + "Directory={game}{sep}\n",
                    {},
                    {},
                    true,

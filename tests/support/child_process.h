@@ -41,9 +41,10 @@ public:
     std::string Errors() const;
 
     void CloseInput();
-    // Asks the child to end (SIGTERM; on Windows, which has no such request, a hard end).
+    // Asks the child to end (SIGTERM; on Windows, which has no such request, a
+    // hard end whose status reads as 128 + 15 there too).
     void Terminate();
-    // Ends the child at once, as a crash would.
+    // Ends the child at once, as a crash would (status 128 + 9 on every platform).
     void Kill();
     // Waits for the child's end and for its output to close. The exit status,
     // or 128 + the signal number when a signal ended it.

@@ -26,6 +26,11 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace
 {
 
@@ -114,6 +119,10 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Lines end in "\n" alone, as on POSIX, for the tests that read them.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "hold-mutex" && argc == 3)
         return HoldMutex(argv[2]);

@@ -7,6 +7,7 @@
 #include "enginesim/world.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,9 @@ class Engine
     // Faults asked for by control commands go to this server (may be null); gnam
     // answers its game name.
     void AttachServer(Server* server);
+    // "zvsim quit" calls this (from the serving thread, before its reply goes
+    // out); without one the command answers with an error.
+    void SetQuitHandler(std::function<void()> onQuit);
     // A handler for Server::Start / ServeOne that runs requests here.
     Handler AsHandler();
     // Ends a text that runs without a command budget, and every later one, with an
@@ -69,6 +73,7 @@ class Engine
     World m_world;
     ScenarioSettings m_settings;
     Server* m_server = nullptr;
+    std::function<void()> m_onQuit;
     std::string m_gameName = kDefaultGameName;
     std::atomic<bool> m_abort{false};
     std::unique_ptr<ControlImpl> m_control;

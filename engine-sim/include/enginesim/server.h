@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 
-
 namespace enginesim
 {
 
@@ -39,6 +38,8 @@ class Server
 
     // Creates the four objects and writes the block's header. False when any fails.
     bool Open();
+    // After a failed Open: another engine owns objects of this game name.
+    bool NameTaken() const { return m_nameTaken; }
     // Removes the objects (a running serve thread and a mutex holder are stopped first).
     void Close();
     bool IsOpen() const { return m_view != nullptr; }
@@ -76,7 +77,10 @@ class Server
     std::uint32_t capacity() const { return m_capacity; }
     // The block as the engine sees it (tests read the request bytes here).
     unsigned char* block() { return m_view.get(); }
+    // The mapped view: whole pages on Windows, so it may be larger than the block.
     std::size_t blockSize() const { return m_viewSize; }
+    // The data area's size: the capacity, never more than the view holds.
+    std::size_t DataArea() const;
     // Called with each request and reply, for the log.
     std::function<void(const Request&, const Reply&)> onExchange;
 
@@ -105,6 +109,7 @@ class Server
     zv::ipc::ObjectPtr m_mapping;
     zv::ipc::ViewPtr m_view;
     std::size_t m_viewSize = 0;
+    bool m_nameTaken = false;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     Handler m_handler; // the one Start was given

@@ -172,9 +172,41 @@ ObjectPtr OpenShared(const std::string& name, Kind kind, std::size_t size, std::
     return o;
 }
 
-ObjectPtr CreateShared(const std::string& name, Kind kind, std::size_t size)
+// True when a mutex or event of that name belongs to an engine that still runs.
+// A mapping carries no owner; the engine's mutex and events, made first, tell.
+bool OwnedByLiveEngine(const std::string& shm, std::size_t size)
+{
+    int fd = shm_open(shm.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool live = false;
+    if (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= size)
+    {
+        void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (p != MAP_FAILED)
+        {
+            const auto* header = static_cast<const SharedHeader*>(p);
+            live = (header->tag == kMutexTag || header->tag == kEventTag) &&
+                   ProcessAlive(header->creator);
+            munmap(p, size);
+        }
+    }
+    close(fd);
+    return live;
+}
+
+ObjectPtr CreateShared(const std::string& name, Kind kind, std::size_t size, bool* taken)
 {
     std::string shm = ShmName(name);
+    if (taken)
+        *taken = false;
+    if (kind != Kind::Mapping && OwnedByLiveEngine(shm, sizeof(SharedHeader)))
+    {
+        if (taken)
+            *taken = true;
+        return nullptr;
+    }
     shm_unlink(shm.c_str());
     int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
@@ -394,9 +426,9 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-ObjectPtr CreateNamedMutex(const std::string& name)
+ObjectPtr CreateNamedMutex(const std::string& name, bool* taken)
 {
-    ObjectPtr o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex));
+    ObjectPtr o = CreateShared(name, Kind::Mutex, sizeof(SharedMutex), taken);
     if (!o)
         return nullptr;
     auto* m = static_cast<SharedMutex*>(o->shared);
@@ -406,9 +438,9 @@ ObjectPtr CreateNamedMutex(const std::string& name)
     return o;
 }
 
-ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset)
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
 {
-    ObjectPtr o = CreateShared(name, Kind::Event, sizeof(SharedEvent));
+    ObjectPtr o = CreateShared(name, Kind::Event, sizeof(SharedEvent), taken);
     if (!o)
         return nullptr;
     auto* e = static_cast<SharedEvent*>(o->shared);
@@ -426,9 +458,9 @@ ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset)
     return o;
 }
 
-ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size)
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* taken)
 {
-    ObjectPtr o = CreateShared(name, Kind::Mapping, size);
+    ObjectPtr o = CreateShared(name, Kind::Mapping, size, taken);
     if (!o)
         return nullptr;
     // The creator maps it through MapView like everybody else.

@@ -1,7 +1,10 @@
 // The engine's four named objects as Windows kernel objects: the calls the
-// game engine's clients have always made.
+// game engine's clients have always made. ZORVANI_IPC_NAMESPACE, when set, is
+// put before every name, as on POSIX, so parallel tests under one Windows
+// session never meet each other's engine.
 #include "platform/engine_ipc.h"
 
+#include <cstdlib>
 #include <windows.h>
 
 namespace zv::ipc
@@ -23,6 +26,28 @@ ObjectPtr Wrap(HANDLE h)
 HANDLE Raw(Object* o)
 {
     return o ? o->handle : nullptr;
+}
+
+std::string FullName(const std::string& name)
+{
+    const char* ns = std::getenv("ZORVANI_IPC_NAMESPACE");
+    return ns ? ns + name : name;
+}
+
+// A Create call hands back the existing object when the name is taken; the
+// second engine must not share it.
+ObjectPtr WrapCreated(HANDLE h, bool* taken)
+{
+    if (taken)
+        *taken = false;
+    if (h && GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle(h);
+        if (taken)
+            *taken = true;
+        return nullptr;
+    }
+    return Wrap(h);
 }
 
 } // namespace
@@ -69,17 +94,17 @@ void ReleaseMutex(Object* mutex)
 
 ObjectPtr OpenNamedMutex(const std::string& name)
 {
-    return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
+    return Wrap(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, FullName(name).c_str()));
 }
 
 ObjectPtr OpenNamedEvent(const std::string& name)
 {
-    return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
+    return Wrap(OpenEventA(EVENT_ALL_ACCESS, FALSE, FullName(name).c_str()));
 }
 
 ObjectPtr OpenNamedMapping(const std::string& name)
 {
-    return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+    return Wrap(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, FullName(name).c_str()));
 }
 
 ViewPtr MapView(Object* mapping, std::size_t* size)
@@ -91,7 +116,8 @@ ViewPtr MapView(Object* mapping, std::size_t* size)
     void* view = MapViewOfFile(mapping->handle, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view)
         return nullptr;
-    // The view's real extent, rounded to pages, bounds every access.
+    // The view's real extent bounds every access. Windows rounds it up to whole
+    // pages, so it can be larger than the block its creator asked for.
     std::size_t mapped = 0;
     MEMORY_BASIC_INFORMATION info;
     if (VirtualQuery(view, &info, sizeof info) == sizeof info)
@@ -128,22 +154,25 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     }
 }
 
-ObjectPtr CreateNamedMutex(const std::string& name)
+ObjectPtr CreateNamedMutex(const std::string& name, bool* taken)
 {
-    return Wrap(CreateMutexA(nullptr, FALSE, name.c_str()));
+    return WrapCreated(CreateMutexA(nullptr, FALSE, FullName(name).c_str()), taken);
 }
 
-ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset)
+ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* taken)
 {
-    return Wrap(CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, name.c_str()));
+    return WrapCreated(
+        CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, FullName(name).c_str()), taken);
 }
 
-ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size)
+ObjectPtr CreateNamedMapping(const std::string& name, std::size_t size, bool* taken)
 {
     const unsigned long long s = size;
-    return Wrap(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                   static_cast<DWORD>(s >> 32), static_cast<DWORD>(s & 0xffffffffu),
-                                   name.c_str()));
+    return WrapCreated(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                          static_cast<DWORD>(s >> 32),
+                                          static_cast<DWORD>(s & 0xffffffffu),
+                                          FullName(name).c_str()),
+                       taken);
 }
 
 bool WaitEvent(Object* event, int timeoutMs)

@@ -8,10 +8,9 @@ namespace zv
 
 bool CopyFileReplacing(const wxString& source, const wxString& target)
 {
-    // A read-only target would make CopyFile refuse; wxCopyFile clears the flag first too.
-    DWORD attributes = ::GetFileAttributesW(target.wc_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(target.wc_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    // A read-only target is left as it is, so CopyFile refuses it and the file
+    // counts as failed: that is what wxCopyFile does on Windows, and the user
+    // is then told the game's files are probably write-protected.
     if (!::CopyFileW(source.wc_str(), target.wc_str(), FALSE))
     {
         wxLogSysError("Failed to copy '%s' to '%s'", source, target);

@@ -30,16 +30,19 @@ void RemoveOwnIpcObjects()
 
 void UseOwnIpcNamespace()
 {
-    static const bool done = [] {
+    static const bool done = []
+    {
         const pid_t self = getpid();
         IpcNamespace() = "zvtest" + std::to_string(self) + "-";
         setenv("ZORVANI_IPC_NAMESPACE", IpcNamespace().c_str(), 1);
         static pid_t owner = self;
         // Only the test process itself clears up, not a forked engine child.
-        std::atexit([] {
-            if (getpid() == owner)
-                RemoveOwnIpcObjects();
-        });
+        std::atexit(
+            []
+            {
+                if (getpid() == owner)
+                    RemoveOwnIpcObjects();
+            });
         return true;
     }();
     (void)done;
