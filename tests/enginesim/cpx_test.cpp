@@ -437,7 +437,8 @@ INSTANTIATE_TEST_SUITE_P(Switches, CpxSwitches, ::testing::ValuesIn(kCpxSwitches
 // --- the program ---------------------------------------------------------------
 
 // Beside its block, on the loopback address unless told otherwise; the log
-// shows the requests that came over CPX like any others.
+// shows the requests that came over CPX like any others, and "zvsim quit"
+// sent that way stops the program as it does over the block.
 TEST(CpxProgram, ServesBesideItsBlockAndLogs)
 {
     zvtest::TempDir dir;
@@ -449,7 +450,7 @@ TEST(CpxProgram, ServesBesideItsBlockAndLogs)
     EXPECT_EQ(seen.data, std::string("Startup\0", 8));
     EXPECT_EQ(seen.first.pid, static_cast<std::uint32_t>(child.process().Id()));
 
-    child.process().Terminate();
+    EXPECT_TRUE(Exchange(child.port(), Command("zvsim quit")).complete);
     EXPECT_EQ(child.process().WaitFor(30000), 0);
     const std::string text = zvtest::TempDir::Read(log);
     EXPECT_NE(text.find("serving CPX on 127.0.0.1:" + std::to_string(child.port())),
@@ -457,6 +458,7 @@ TEST(CpxProgram, ServesBesideItsBlockAndLogs)
         << text;
     EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos)
         << text;
+    EXPECT_NE(text.find("engine-sim stopped"), std::string::npos) << text;
 }
 
 TEST(CpxProgram, BadEndpointEndsWithStatusTwo)
