@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the client's toolbar pictures and icon as XPM files in src/resources/.
+"""Draws the client's toolbar pictures, status pictures and icon as XPM files in
+src/resources/.
 
 The pictures are committed; run this again only to change them:
     python3 scripts/make-pictures.py
@@ -258,6 +259,255 @@ def write_ico(name, cv):
         f.write(header + image)
 
 
+# --- status bar pictures -----------------------------------------------------
+# Drawn with smooth edges: every pixel is sampled SUB x SUB times and averaged.
+# A picture with a transparent background keeps hard edges against it (a pixel
+# is background or not, by its coverage), so no blend with the key colour
+# survives as a fringe once the key colour is masked out.
+
+SUB = 4
+
+
+def hexrgb(h):
+    return (int(h[1:3], 16), int(h[3:5], 16), int(h[5:7], 16))
+
+
+def shade(rgb, f):
+    return tuple(max(0, min(255, int(round(c * f)))) for c in rgb)
+
+
+def mix(a, b, t):
+    return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
+
+
+class Painter:
+    """Paints shapes over a background in picture coordinates (floats)."""
+
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[None] * (w * SUB) for _ in range(h * SUB)]
+
+    def _fill(self, x0, y0, x1, y1, test, colour):
+        sx0, sy0 = max(0, int(x0 * SUB)), max(0, int(y0 * SUB))
+        sx1, sy1 = min(self.w * SUB, int(x1 * SUB) + 2), min(self.h * SUB, int(y1 * SUB) + 2)
+        for sy in range(sy0, sy1):
+            y = (sy + 0.5) / SUB
+            row = self.px[sy]
+            for sx in range(sx0, sx1):
+                x = (sx + 0.5) / SUB
+                if test(x, y):
+                    row[sx] = colour(x, y) if callable(colour) else colour
+
+    def ellipse(self, cx, cy, rx, ry, colour, angle=0.0):
+        ca, sa = math.cos(math.radians(angle)), math.sin(math.radians(angle))
+        r = max(rx, ry)
+
+        def test(x, y):
+            dx, dy = x - cx, y - cy
+            u, v = dx * ca + dy * sa, -dx * sa + dy * ca
+            return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
+
+        self._fill(cx - r, cy - r, cx + r, cy + r, test, colour)
+
+    def polygon(self, pts, colour):
+        xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+        self._fill(min(xs), min(ys), max(xs), max(ys), lambda x, y: inside(pts, x, y), colour)
+
+    def stroke(self, pts, width, colour):
+        """A thick line through the points, with round joints and ends."""
+        r = width / 2.0
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            def test(x, y, x0=x0, y0=y0, x1=x1, y1=y1):
+                dx, dy = x1 - x0, y1 - y0
+                n = dx * dx + dy * dy
+                t = 0.0 if n == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / n))
+                return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= r * r
+
+            self._fill(min(x0, x1) - r, min(y0, y1) - r, max(x0, x1) + r, max(y0, y1) + r, test, colour)
+
+    def pixels(self, background, keep_edges):
+        out = []
+        n = SUB * SUB
+        for y in range(self.h):
+            row = []
+            for x in range(self.w):
+                samples = [self.px[y * SUB + j][x * SUB + i] for j in range(SUB) for i in range(SUB)]
+                painted = [c for c in samples if c is not None]
+                if keep_edges:
+                    if len(painted) * 2 < n:
+                        row.append(background)
+                    else:
+                        row.append(tuple(sum(c[k] for c in painted) // len(painted) for k in range(3)))
+                else:
+                    full = painted + [background] * (n - len(painted))
+                    row.append(tuple(sum(c[k] for c in full) // n for k in range(3)))
+            out.append(row)
+        return out
+
+
+def bezier(p0, p1, p2, p3, steps=24):
+    pts = []
+    for i in range(steps + 1):
+        t = i / steps
+        a, b, c, d = (1 - t) ** 3, 3 * (1 - t) ** 2 * t, 3 * (1 - t) * t * t, t ** 3
+        pts.append((a * p0[0] + b * p1[0] + c * p2[0] + d * p3[0], a * p0[1] + b * p1[1] + c * p2[1] + d * p3[1]))
+    return pts
+
+
+def lit(base, cx, cy, rx, ry, light=(-0.5, -0.7), low=0.55, high=1.25):
+    """A colour function: a round surface lit from the upper left."""
+    base = hexrgb(base)
+
+    def colour(x, y):
+        u, v = (x - cx) / rx, (y - cy) / ry
+        d = max(0.0, min(1.0, 0.5 - 0.5 * (u * light[0] + v * light[1]) / math.hypot(*light)))
+        rim = min(1.0, u * u + v * v)
+        return shade(base, (high - (high - low) * d) * (1.0 - 0.25 * rim))
+
+    return colour
+
+
+def write_rgb(name, w, h, pixels):
+    """An XPM with as many colours as the picture has (two characters a pixel)."""
+    colours = sorted({c for row in pixels for c in row})
+    chars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.#+@"
+    if len(colours) > len(chars) ** 2:
+        raise SystemExit("%s: too many colours" % name)
+    key = {c: chars[i // len(chars)] + chars[i % len(chars)] for i, c in enumerate(colours)}
+    lines = ['"%d %d %d 2"' % (w, h, len(colours))]
+    lines += ['"%s c #%02X%02X%02X"' % (key[c], c[0], c[1], c[2]) for c in colours]
+    lines += ['"%s"' % "".join(key[c] for c in row) for row in pixels]
+    text = "/* XPM */\nstatic const char* const %s_xpm[] = {\n%s\n};\n" % (name, ",\n".join(lines))
+    with open(os.path.join(OUT, name + ".xpm"), "w") as f:
+        f.write(text)
+
+
+def stars(p, points):
+    for (x, y, b) in points:
+        p.ellipse(x, y, 0.45, 0.45, (b, b, min(255, b + 30)))
+
+
+def ship_status_picture():
+    """36x44: a dark space ship, nose up, with blue lights, on black."""
+    p = Painter(36, 44)
+    stars(p, [(4, 5, 200), (31, 3, 160), (29, 13, 220), (6, 19, 150), (2, 28, 180), (33, 24, 140), (9, 42, 120)])
+    blue, glow, pale = hexrgb("#2F8CFF"), hexrgb("#1E5CC8"), hexrgb("#BFE2FF")
+    # Engine glow below the two nozzles.
+    for x in (14.5, 21.5):
+        p.ellipse(x, 41.2, 2.6, 2.6, glow)
+        p.ellipse(x, 40.6, 1.6, 1.8, blue)
+        p.ellipse(x, 40.2, 0.8, 1.0, pale)
+    # Wings, swept back, darker than the hull, with a lit leading edge.
+    wing = lit("#3A404C", 18, 30, 16, 8)
+    p.polygon([(18, 15), (34, 33), (34, 37), (27, 36), (18, 32), (9, 36), (2, 37), (2, 33)], wing)
+    p.stroke([(18, 15.5), (2.5, 33)], 0.9, hexrgb("#6A7282"))
+    p.stroke([(18, 15.5), (33.5, 33)], 0.9, hexrgb("#4E5564"))
+    # Hull: a long wedge, lit from the left.
+    hull = lit("#4C5361", 18, 20, 6, 18)
+    p.polygon([(18, 1.5), (21.5, 9), (23, 22), (23, 33), (21, 38.5), (15, 38.5), (13, 33), (13, 22), (14.5, 9)], hull)
+    p.stroke([(18, 2), (14.7, 9), (13.3, 22), (13.3, 32)], 0.8, hexrgb("#7A8292"))
+    p.stroke([(15, 22), (21, 22)], 0.6, hexrgb("#2A2E36"))
+    p.stroke([(15, 30), (21, 30)], 0.6, hexrgb("#2A2E36"))
+    # Nozzles.
+    p.polygon([(12.8, 36.5), (16.2, 36.5), (16.6, 39.5), (12.4, 39.5)], hexrgb("#24272E"))
+    p.polygon([(19.8, 36.5), (23.2, 36.5), (23.6, 39.5), (19.4, 39.5)], hexrgb("#24272E"))
+    # Cockpit canopy.
+    p.ellipse(18, 11.5, 1.9, 3.6, lit("#3C9BFF", 18, 11.5, 1.9, 3.6, low=0.7, high=1.4))
+    p.ellipse(17.3, 10.3, 0.6, 1.1, pale)
+    # Blue lights: wing tips, wing edges and along the hull.
+    for (x, y, r) in ((3.2, 35.0, 1.1), (32.8, 35.0, 1.1), (9.0, 33.3, 0.8), (27.0, 33.3, 0.8),
+                      (18, 19.0, 0.9), (18, 26.0, 0.9), (15.2, 34.2, 0.7), (20.8, 34.2, 0.7)):
+        p.ellipse(x, y, r + 0.9, r + 0.9, glow)
+        p.ellipse(x, y, r, r, blue)
+        p.ellipse(x - 0.2, y - 0.2, r * 0.45, r * 0.45, pale)
+    return p.pixels((0, 0, 0), keep_edges=False)
+
+
+def creature_ears(p, cx, cy, fur, inner):
+    for side in (-1, 1):
+        ex, ey = cx + side * 20.5, cy - 8.5
+        p.ellipse(ex, ey, 12.5, 5.2, fur, angle=side * -28)
+        p.ellipse(ex + side * 0.8, ey - 0.3, 9.0, 2.8, inner, angle=side * -28)
+
+
+def creature_status_picture():
+    """71x44: the head of an ordinary creature, on black."""
+    p = Painter(71, 44)
+    cx, cy = 35.5, 25.0
+    creature_ears(p, cx, cy, lit("#B87432", cx, cy - 8, 30, 8), hexrgb("#E8A48C"))
+    p.ellipse(cx, cy, 17.5, 16.5, lit("#C9843A", cx, cy, 17.5, 16.5))
+    # Tuft of hair on top.
+    for dx, tip in ((-3.5, (-6, 4.5)), (0, (1, 3.0)), (3.5, (7, 5.0))):
+        p.polygon([(cx + dx - 3, 11.5), (cx + tip[0], tip[1]), (cx + dx + 3, 11.0)], hexrgb("#A8682C"))
+    # Cheeks and muzzle.
+    p.ellipse(cx, cy + 7.2, 10.5, 7.0, lit("#F2D2A2", cx, cy + 7, 10.5, 7, low=0.8, high=1.08))
+    # Eyes: big, with a brown iris and a highlight.
+    for side in (-1, 1):
+        ex, ey = cx + side * 7.3, cy - 3.2
+        p.ellipse(ex, ey, 4.6, 5.4, hexrgb("#FFFFFF"))
+        p.ellipse(ex + side * 0.4, ey + 0.6, 3.0, 3.7, hexrgb("#6A3E14"))
+        p.ellipse(ex + side * 0.4, ey + 0.9, 1.7, 2.2, hexrgb("#140A04"))
+        p.ellipse(ex - 0.9, ey - 1.2, 0.9, 0.9, hexrgb("#FFFFFF"))
+        p.stroke([(ex - 4.2, ey - 5.8), (ex + 4.2, ey - 6.4 if side < 0 else ey - 5.8)], 0.9, hexrgb("#7A4418"))
+    # Nose and a small smile.
+    p.ellipse(cx, cy + 3.8, 2.6, 1.8, hexrgb("#C85A64"))
+    p.ellipse(cx - 0.7, cy + 3.3, 0.8, 0.5, hexrgb("#F0A0A8"))
+    p.stroke(bezier((cx - 4.2, cy + 8.3), (cx - 2, cy + 10.6), (cx + 2, cy + 10.6), (cx + 4.2, cy + 8.3)), 0.9,
+             hexrgb("#7A3A20"))
+    p.stroke([(cx, cy + 5.4), (cx, cy + 9.6)], 0.8, hexrgb("#7A3A20"))
+    return p.pixels((0, 0, 0), keep_edges=False)
+
+
+MAGENTA = (255, 0, 255)
+
+
+def drone_status_picture():
+    """79x44: the head of a drone creature with a mechanical eye and a red cable,
+    on magenta (the client makes magenta transparent)."""
+    p = Painter(79, 44)
+    cx, cy = 32.0, 25.0
+    # The cable leaves the implant behind the head and trails off to the right.
+    cable = bezier((44, 24), (57, 40), (63, 6), (78.5, 16), steps=40)
+    p.stroke(cable, 3.6, hexrgb("#6E0A0A"))
+    p.stroke(cable, 2.4, hexrgb("#C81E1E"))
+    p.stroke([(x - 0.3, y - 0.7) for (x, y) in cable], 0.7, hexrgb("#FF7A6A"))
+    p.ellipse(78.0, 16.0, 1.8, 2.6, hexrgb("#8A9098"))
+    # A grey, assimilated skin.
+    creature_ears(p, cx, cy, lit("#8E9A8A", cx, cy - 8, 30, 8), hexrgb("#B4A8A4"))
+    p.ellipse(cx, cy, 17.5, 16.5, lit("#9DA895", cx, cy, 17.5, 16.5))
+    p.ellipse(cx, cy + 7.2, 10.5, 7.0, lit("#C2CABA", cx, cy + 7, 10.5, 7, low=0.8, high=1.08))
+    # A green implant line across the forehead.
+    p.stroke([(cx - 12, cy - 10.5), (cx - 4, cy - 10.5), (cx - 1.5, cy - 13), (cx + 3, cy - 13)], 1.0,
+             hexrgb("#1FB81F"))
+    p.ellipse(cx - 12, cy - 10.5, 1.1, 1.1, hexrgb("#5CFF5C"))
+    # The natural eye, dull.
+    ex, ey = cx - 7.3, cy - 3.2
+    p.ellipse(ex, ey, 4.6, 5.4, hexrgb("#E4E8E0"))
+    p.ellipse(ex - 0.4, ey + 0.6, 3.0, 3.7, hexrgb("#4A5A4A"))
+    p.ellipse(ex - 0.4, ey + 0.9, 1.7, 2.2, hexrgb("#101410"))
+    p.ellipse(ex - 1.1, ey - 1.2, 0.8, 0.8, hexrgb("#FFFFFF"))
+    # The mechanical eye: a riveted plate over the other side of the face with
+    # a glowing red lens.
+    plate = lit("#8C94A2", cx + 8, cy - 4, 9, 8, low=0.6, high=1.35)
+    p.polygon([(cx + 1.5, cy - 10.5), (cx + 13.5, cy - 12), (cx + 17, cy - 3), (cx + 14, cy + 4.5), (cx + 2.5, cy + 3)],
+              plate)
+    p.stroke([(cx + 1.5, cy - 10.5), (cx + 13.5, cy - 12), (cx + 17, cy - 3)], 0.7, hexrgb("#D4DAE2"))
+    p.stroke([(cx + 17, cy - 3), (cx + 14, cy + 4.5), (cx + 2.5, cy + 3)], 0.7, hexrgb("#4A505A"))
+    for (rx, ry) in ((cx + 3.5, cy - 8.8), (cx + 12.5, cy - 10), (cx + 14.5, cy + 2.2), (cx + 4, cy + 1.2)):
+        p.ellipse(rx, ry, 0.8, 0.8, hexrgb("#3A3E46"))
+    lx, ly = cx + 8.3, cy - 3.6
+    p.ellipse(lx, ly, 5.0, 5.0, hexrgb("#26282E"))
+    p.ellipse(lx, ly, 3.7, 3.7, hexrgb("#8C0C0C"))
+    p.ellipse(lx, ly, 2.7, 2.7, hexrgb("#FF2A14"))
+    p.ellipse(lx, ly, 1.3, 1.3, hexrgb("#FFB080"))
+    p.ellipse(lx - 1.6, ly - 1.7, 0.7, 0.7, hexrgb("#FFFFFF"))
+    # Nose and a flat mouth.
+    p.ellipse(cx, cy + 3.8, 2.6, 1.8, hexrgb("#6E6670"))
+    p.stroke([(cx - 4.2, cy + 9.0), (cx + 4.2, cy + 9.0)], 0.9, hexrgb("#3E4440"))
+    p.stroke([(cx, cy + 5.4), (cx, cy + 9.0)], 0.8, hexrgb("#3E4440"))
+    return p.pixels(MAGENTA, keep_edges=True)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write("tool_exit", exit_picture())
@@ -271,3 +521,6 @@ if __name__ == "__main__":
     write("tool_about", about_picture())
     write("zorvani_logo", logo_picture())
     write_ico("zorvani_logo", logo_picture())
+    write_rgb("status_ship", 36, 44, ship_status_picture())
+    write_rgb("status_drone", 79, 44, drone_status_picture())
+    write_rgb("status_creature", 71, 44, creature_status_picture())

@@ -1,17 +1,28 @@
 #include "app/main_frame.h"
 
+#include "app/drone_list_ctrl.h"
 #include "app/ids.h"
 #include "app/picture_status_bar.h"
 #include "app/wx_prompts.h"
+#include "game/caos_texts.h"
+#include "game/drone_report.h"
+#include "game/drone_table.h"
 #include "game/game_link.h"
+#include "game/poll_decision.h"
 #include "install/file_installer.h"
+#include "install/game_paths.h"
+#include "platform/text_bytes.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "resources/tool_about.xpm"
 #include "resources/tool_assimilate.xpm"
@@ -49,7 +60,8 @@ const char kMonikerSample[] = "9999-love-aaaaa-bbbbb-ccccc-ddddd";
 } // namespace
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE), m_pollTimer(this, wxID_ANY)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
+      m_pollTimer(this, wxID_ANY)
 {
     const wxBitmap exitPicture(tool_exit_xpm);
     const wxBitmap startPicture(tool_start_xpm);
@@ -70,11 +82,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
                        "Start Docking Station");
     m_toolBar->AddTool(ID_CONNECT, wxEmptyString, connectPicture, wxNullBitmap, wxITEM_NORMAL,
                        "Connect");
-    m_toolBar->AddTool(ID_DISCONNECT, wxEmptyString, disconnectPicture, wxNullBitmap,
-                       wxITEM_NORMAL, "Disconnect");
+    m_toolBar->AddTool(ID_DISCONNECT, wxEmptyString, disconnectPicture, wxNullBitmap, wxITEM_NORMAL,
+                       "Disconnect");
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(ID_ASSIMILATE, wxEmptyString, assimilatePicture, wxNullBitmap,
-                       wxITEM_NORMAL, "Assimilate the current ship");
+    m_toolBar->AddTool(ID_ASSIMILATE, wxEmptyString, assimilatePicture, wxNullBitmap, wxITEM_NORMAL,
+                       "Assimilate the current ship");
     m_toolBar->AddTool(ID_CLEAN, wxEmptyString, cleanPicture, wxNullBitmap, wxITEM_NORMAL,
                        "Clean the current ship from the Zorvani");
     m_toolBar->AddTool(ID_UPDATE, wxEmptyString, updatePicture, wxNullBitmap, wxITEM_NORMAL,
@@ -96,8 +108,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D);
 
-    m_droneList = new wxListCtrl(m_splitter, ID_DRONE_LIST, wxDefaultPosition, wxDefaultSize,
-                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+    m_droneList = new DroneListCtrl(m_splitter, ID_DRONE_LIST,
+                                    wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
     m_droneList->InsertColumn(0, "Name");
     m_droneList->InsertColumn(1, "Age");
     m_droneList->InsertColumn(2, "Assimilated at age");
@@ -138,6 +150,8 @@ MainFrame::~MainFrame()
     delete wxLog::SetActiveTarget(m_previousLog);
     delete m_installer;
     m_installer = nullptr;
+    // The list reads the table as it draws: it lets go before the table goes.
+    m_droneList->Clear();
     m_droneTable.Clear();
     delete m_gameLink;
     m_gameLink = nullptr;
@@ -166,20 +180,167 @@ void MainFrame::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
-// The first poll after a start with 1 ms sets the normal pace. The poll's
-// queries come with the polling change.
 void MainFrame::OnPollTimer(wxTimerEvent&)
 {
+    // The first poll after a start with 1 ms sets the normal pace.
     if (m_pollTimer.GetInterval() == 1)
         m_pollTimer.Start(m_pollInterval, wxTIMER_CONTINUOUS);
+
+    const PollFacts facts = AskGame();
+    const PollDecision decision = DecidePoll(facts, m_droneRefreshCount);
+    ApplyToolChanges(decision.tools);
+    if (decision.clearList)
+        m_droneList->Clear();
+    m_droneRefreshCount = decision.refreshCount;
+    if (decision.worldStatus)
+    {
+        m_statusBar->SetStatusText(*decision.worldStatus, 0);
+        m_statusBar->SetStatusText("unknown", 1);
+        m_statusBar->SetStatusText("unknown", 2);
+    }
+    if (decision.refreshDrones)
+        UpdateDroneList();
+
+    wxString reply;
+    const bool answered =
+        m_gameLink->GetConnection()->Execute(zv::FromBytes(zv::caos::kPollProbe), reply);
+    m_toolBar->EnableTool(ID_START_GAME, OfferEngineStart(answered));
+}
+
+PollFacts MainFrame::AskGame()
+{
+    PollFacts facts;
+    facts.worldLoaded = m_gameLink->GetConnection()->IsWorldLoaded(facts.worldName);
+    facts.filesChanged = m_installer->m_filesChanged;
+    if (AsksMark(facts))
+    {
+        facts.assimilated = m_gameLink->IsAssimilated();
+        if (facts.assimilated)
+            facts.newScripts = m_installer->HasNewScripts(facts.worldName);
+    }
+    return facts;
+}
+
+void MainFrame::ApplyToolChanges(const ToolChanges& changes)
+{
+    if (changes.assimilate)
+        m_toolBar->EnableTool(ID_ASSIMILATE, *changes.assimilate);
+    if (changes.clean)
+        m_toolBar->EnableTool(ID_CLEAN, *changes.clean);
+    if (changes.update)
+        m_toolBar->EnableTool(ID_UPDATE, *changes.update);
+    if (changes.checkDroneTip)
+        m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, *changes.checkDroneTip);
+    if (changes.checkDrone)
+        m_toolBar->EnableTool(ID_CHECK_DRONE, *changes.checkDrone);
+}
+
+void MainFrame::ReleaseSelectedDrone()
+{
+    m_selectedMoniker.clear();
+    m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, kNoDroneTip);
+    m_toolBar->EnableTool(ID_CHECK_DRONE, false);
+}
+
+void MainFrame::UpdateDroneList()
+{
+    bool atStartup = false;
+    DroneReport report = ParseDroneReport(m_gameLink->GetDroneReport(atStartup));
+    if (!report.valid)
+    {
+        // The start-up world passes; the list keeps what it showed.
+        if (!atStartup)
+            m_droneList->Clear();
+        return;
+    }
+    m_statusBar->SetStatusText(report.otherCount, 2);
+    m_statusBar->SetStatusText(report.droneCount, 1);
+    m_statusBar->SetStatusText(report.worldName, 0);
+
+    if (MergeDroneRecords(m_droneTable, report.records, m_selectedMoniker))
+        ReleaseSelectedDrone();
+    if (!m_droneList->DeleteAllItems())
+        return;
+    if (DisplayDroneTable(m_droneTable, m_pollInterval, m_selectedMoniker))
+        ReleaseSelectedDrone();
+    m_droneList->ShowTable(m_droneTable);
+}
+
+void MainFrame::OnConnect(wxCommandEvent&)
+{
+    if (m_pollTimer.IsRunning())
+        return;
+    m_toolBar->EnableTool(ID_CONNECT, false);
+    m_toolBar->EnableTool(ID_DISCONNECT, true);
+    ApplyToolChanges(DecideConnect(AskGame(), m_droneList->GetItemCount() > 0, m_selectedMoniker,
+                                   m_selectedName));
+    wxLogMessage("Connected to Docking Station");
+    // A poll at once; it sets the normal pace.
+    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+}
+
+void MainFrame::OnDisconnect(wxCommandEvent&)
+{
+    if (!m_pollTimer.IsRunning())
+        return;
+    m_pollTimer.Stop();
+    m_toolBar->EnableTool(ID_CONNECT, true);
+    for (int id : {ID_DISCONNECT, ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_CHECK_DRONE})
+        m_toolBar->EnableTool(id, false);
+    m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, kNoDroneTip);
+    wxLogMessage("Disconnected from Docking Station");
+}
+
+void MainFrame::OnExit(wxCommandEvent&)
+{
+    if (m_pollTimer.IsRunning())
+        m_pollTimer.Stop();
+    Disable();
+    // After an atomic replacement there is usually no temporary list left.
+    const wxString tempList = TempListPath();
+    if (wxFileExists(tempList))
+        wxRemoveFile(tempList);
+    Close(true);
+}
+
+void MainFrame::OnStartDockingStation(wxCommandEvent&)
+{
+    const bool polling = m_pollTimer.IsRunning();
+    m_pollTimer.Stop();
+
+    // The box shows the command line a user would type; the process itself is
+    // started from an argument vector, so blanks, quotes or a ";" in the game
+    // folder's path reach no shell and split nothing.
+    const wxString program = JoinPath(g_gameDir, "engine.exe");
+    const wxString command = "\"" + program + "\" " + kGameName;
+    const wxString gameName(kGameName);
+    const wchar_t* const argv[] = {program.wc_str(), gameName.wc_str(), nullptr};
+    // Where the library cannot tell that a started program failed to run
+    // (it reports only the fork), a missing or non-executable engine.exe
+    // would pass for started: look first.
+    const bool started =
+        wxFileName::IsFileExecutable(program) && wxExecute(argv, wxEXEC_ASYNC) != 0;
+    if (!started)
+        AppPrompts().Message(this, "Failed", "Could not start DockingStation. Tried:\n" + command,
+                             wxOK | wxICON_INFORMATION | wxCENTRE);
+
+    // The poll that follows at once turns this tool off once the engine answers.
+    if (polling)
+        m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+}
+
+void MainFrame::OnDroneSelected(wxListEvent& event)
+{
+    if (m_droneTable.IsEmpty())
+        return;
+    const DroneChoice choice = ChooseDrone(m_droneTable, event.GetIndex(), m_pollTimer.IsRunning());
+    m_selectedMoniker = choice.moniker;
+    m_selectedName = choice.name;
+    m_toolBar->EnableTool(ID_CHECK_DRONE, choice.enableCheck);
+    m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, choice.checkTip);
 }
 
 // Commands whose work arrives with later changes: bound now so the toolbar and
 // the event table keep their final shape.
-void MainFrame::OnExit(wxCommandEvent&) {}
 void MainFrame::OnAbout(wxCommandEvent&) {}
-void MainFrame::OnConnect(wxCommandEvent&) {}
-void MainFrame::OnDisconnect(wxCommandEvent&) {}
-void MainFrame::OnStartDockingStation(wxCommandEvent&) {}
 void MainFrame::OnCheckDrone(wxCommandEvent&) {}
-void MainFrame::OnDroneSelected(wxListEvent&) {}

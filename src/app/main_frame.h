@@ -6,19 +6,21 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-class wxListCtrl;
 class wxListEvent;
 class wxLog;
 class wxSplitterWindow;
 class wxTextCtrl;
 class wxToolBar;
+class DroneListCtrl;
 class FileInstaller;
 class GameLink;
 class PictureStatusBar;
+struct PollFacts;
+struct ToolChanges;
 
 class MainFrame : public wxFrame
 {
-public:
+  public:
     MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~MainFrame() override;
 
@@ -33,6 +35,10 @@ public:
     // Asks, makes sure the game is not running, installs the pending data files
     // and tells the user how it went; nothing when no file is pending.
     void InstallPendingFiles();
+
+    // Asks the game for its drones, merges them into the drone table, refills
+    // the list from it and shows the world and the counts in the status bar.
+    void UpdateDroneList();
 
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;
@@ -55,7 +61,7 @@ public:
     // parts of the client read and switch them directly.
     PictureStatusBar* m_statusBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
-    wxListCtrl* m_droneList = nullptr;
+    DroneListCtrl* m_droneList = nullptr;
     wxTimer m_pollTimer;
     wxLog* m_previousLog = nullptr;
     wxTextCtrl* m_logPane = nullptr;
@@ -68,6 +74,13 @@ public:
     int m_pollInterval = 2500;
     int m_droneRefreshCount = 4;
 
-private:
+  private:
+    // One round of questions to the game: the world, whether files wait, the
+    // mark and whether scripts wait for this world.
+    PollFacts AskGame();
+    void ApplyToolChanges(const ToolChanges& changes);
+    // The chosen drone no longer lives in the world: it cannot be checked.
+    void ReleaseSelectedDrone();
+
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,9 +5,7 @@
 
 const char kGameName[] = "Docking Station";
 
-GameLink::GameLink() : m_connection(new CaosConnection(kGameName))
-{
-}
+GameLink::GameLink() : m_connection(new CaosConnection(kGameName)) {}
 
 GameLink::GameLink(Prompts& prompts) : GameLink()
 {
@@ -24,4 +22,18 @@ bool GameLink::IsAssimilated()
     wxString reply;
     const bool answered = m_connection->Execute(zv::FromBytes(zv::caos::kMarkQuery), reply);
     return !(answered && reply == "0");
+}
+
+wxString GameLink::GetDroneReport(bool& atStartup)
+{
+    wxString world;
+    m_connection->Execute(zv::FromBytes(zv::caos::kWorldName), world);
+    if (world == "Startup")
+    {
+        atStartup = true;
+        return wxString();
+    }
+    wxString report;
+    m_connection->Execute(zv::FromBytes(zv::caos::kDroneQuery), report);
+    return report;
 }

@@ -9,7 +9,7 @@ class FileInstaller;
 
 class GameLink
 {
-public:
+  public:
     // A link for queries only: its operations have no one to show boxes to.
     GameLink();
     // The main window gives its prompts: the link's operations show their boxes there.
@@ -24,6 +24,11 @@ public:
     // False only when the engine answered exactly "0" to the mark query: a
     // link that cannot ask offers no second assimilation.
     bool IsAssimilated();
+
+    // The drone query's report; empty after a failed exchange. At the start-up
+    // world the query is not sent, the report is empty and atStartup is set
+    // (otherwise left as it was).
+    wxString GetDroneReport(bool& atStartup);
 
     // The script operations on the loaded world (bodies in game_link_scripts.cpp).
     // Each asks for the world first and sends nothing else without one; an engine
@@ -41,7 +46,7 @@ public:
     // world, and records it for them.
     bool UpdateScripts(FileInstaller& installer);
 
-private:
+  private:
     CaosConnection* m_connection;
     // Where the link's operations show their boxes; not owned, null for a query-only link.
     Prompts* m_prompts = nullptr;

@@ -11,10 +11,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <wx/init.h>
 
 #ifdef _WIN32
@@ -27,8 +27,9 @@ namespace
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: caos [--game NAME | --cpx [HOST:]PORT] [CAOS-TEXT]   (no text: read "
-                         "it from standard input)\n");
+    std::fprintf(stderr,
+                 "usage: caos [--game NAME | --cpx [HOST:]PORT] [CAOS-TEXT]   (no text: read "
+                 "it from standard input)\n");
     return 2;
 }
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
             Usage();
             return 0;
         }
-        else if (!haveText && (std::strncmp(argv[i], "--", 2) != 0 || std::strcmp(argv[i], "--") == 0))
+        else if (!haveText &&
+                 (std::strncmp(argv[i], "--", 2) != 0 || std::strcmp(argv[i], "--") == 0))
         {
             if (std::strcmp(argv[i], "--") == 0 && ++i >= argc)
                 return Usage();
@@ -102,13 +104,15 @@ int main(int argc, char** argv)
     if (!connection.Execute(zv::FromBytes(text), reply))
     {
         if (overCpx)
-            std::fprintf(stderr, "caos: no answer through the CPX server at %s (not listening, no "
-                                 "engine behind it, request too long, engine busy or ended, or a "
-                                 "broken reply)\n",
+            std::fprintf(stderr,
+                         "caos: no answer through the CPX server at %s (not listening, no "
+                         "engine behind it, request too long, engine busy or ended, or a "
+                         "broken reply)\n",
                          server.c_str());
         else
-            std::fprintf(stderr, "caos: no answer from \"%s\" (request too long for its block, engine "
-                                 "busy or ended, or a damaged block)\n",
+            std::fprintf(stderr,
+                         "caos: no answer from \"%s\" (request too long for its block, engine "
+                         "busy or ended, or a damaged block)\n",
                          game.c_str());
         return 1;
     }

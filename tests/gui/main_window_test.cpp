@@ -1,49 +1,17 @@
 // The main window as the user first sees it, read back from the real widgets.
+#include "window_fixture.h"
+
 #include "app/client_app.h"
-#include "app/ids.h"
-#include "app/main_frame.h"
-#include "support/ipc_namespace.h"
-#include "support/temp_dir.h"
 
-#include <gtest/gtest.h>
-
-#include <wx/listctrl.h>
-#include <wx/log.h>
 #include <wx/splitter.h>
-#include <wx/textctrl.h>
-#include <wx/toolbar.h>
 
 namespace
 {
 
-// A client installation and a game folder the window can find, so building it
-// asks nothing.
-class MainWindowTest : public ::testing::Test
+// The window as built over a client folder and a game folder it can find, so
+// building it asks nothing.
+class MainWindowTest : public guitest::WindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        zvtest::UseOwnIpcNamespace();
-        m_dirs.Write("client/files/.keep", "");
-        m_dirs.Write("game/machine.cfg", "");
-        const std::string registry = "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" +
-                                     m_dirs.str() + "/client\n" +
-                                     "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking "
-                                     "Station\\InstallBlast]\nDirectory=" +
-                                     m_dirs.str() + "/game\n";
-        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
-        m_logBefore = wxLog::GetActiveTarget();
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
-    }
-    void TearDown() override
-    {
-        delete m_frame;
-        unsetenv("ZORVANI_REGISTRY_FILE");
-    }
-
-    zvtest::TempDir m_dirs;
-    wxLog* m_logBefore = nullptr;
-    MainFrame* m_frame = nullptr;
 };
 
 struct ToolRow
@@ -184,7 +152,7 @@ TEST_F(MainWindowTest, StatusColumnTakesTheWidthThatIsLeft)
 
 TEST_F(MainWindowTest, LayoutBeforeTheListExistsDoesNothing)
 {
-    wxListCtrl* list = m_frame->m_droneList;
+    DroneListCtrl* list = m_frame->m_droneList;
     const int before = list->GetColumnWidth(3);
     m_frame->m_droneList = nullptr;
     m_frame->LayoutColumns();

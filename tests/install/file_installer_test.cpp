@@ -19,10 +19,14 @@ const long kExclamation = wxOK | wxICON_EXCLAMATION | wxCENTRE;
 
 class FileInstallerTest : public ::testing::Test, public zvtest::InstallFixture
 {
-protected:
+  protected:
     std::string Source(const std::string& name) const { return "client/files/" + name; }
-    std::string SourcePath(const std::string& name) const { return Client("files/" + name).string(); }
-    std::string CopyLine(const std::string& name, const std::filesystem::path& target, const char* outcome) const
+    std::string SourcePath(const std::string& name) const
+    {
+        return Client("files/" + name).string();
+    }
+    std::string CopyLine(const std::string& name, const std::filesystem::path& target,
+                         const char* outcome) const
     {
         return SourcePath(name) + " ---> " + target.string() + " ..." + outcome;
     }
@@ -84,7 +88,9 @@ TEST_F(FileInstallerTest, FirstInstallationCopiesEverythingAndWritesTheListLastT
         std::string lower = wxString(*it).Lower().ToStdString();
         expected.push_back({lower, w.second});
         lines.push_back(CopyLine(*it, Game(w.first), "successful"));
-        EXPECT_EQ(zvtest::TempDir::Read(Game(w.first)), zvtest::TempDir::Read(Client("files/" + *it))) << *it;
+        EXPECT_EQ(zvtest::TempDir::Read(Game(w.first)),
+                  zvtest::TempDir::Read(Client("files/" + *it)))
+            << *it;
     }
     lines.push_back("Done.");
     EXPECT_EQ(ReadList(), ListImage(expected, {}));
@@ -143,10 +149,11 @@ TEST_P(FirstInstallationWithoutAList, FailsAndLeavesTheFilesPending)
     // When the temporary list cannot be created the library logs why, and nothing else happens.
     std::vector<std::string> lines = Lines();
     if (c.copied)
-        EXPECT_EQ(lines, (std::vector<std::string>{
-                             "Installing files...",
-                             CopyLine("a.catalogue", Game("Catalogue/a.catalogue"), "successful"),
-                             "Could not put the file list in place: " + Client("filelist.hxl").string()}));
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{
+                      "Installing files...",
+                      CopyLine("a.catalogue", Game("Catalogue/a.catalogue"), "successful"),
+                      "Could not put the file list in place: " + Client("filelist.hxl").string()}));
     else
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "Installing files..."), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Done."), 0);
@@ -154,12 +161,12 @@ TEST_P(FirstInstallationWithoutAList, FailsAndLeavesTheFilesPending)
     EXPECT_FALSE(std::filesystem::is_regular_file(Client("filelist.hxl")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FirstInstallationWithoutAList,
-                         ::testing::Values(FirstListCase{"TempCannotBeCreated", "filelist.tmp", false},
-                                           FirstListCase{"ListCannotBeReplaced", "filelist.hxl", true}),
-                         [](const ::testing::TestParamInfo<FirstListCase>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstInstallationWithoutAList,
+    ::testing::Values(FirstListCase{"TempCannotBeCreated", "filelist.tmp", false},
+                      FirstListCase{"ListCannotBeReplaced", "filelist.hxl", true}),
+    [](const ::testing::TestParamInfo<FirstListCase>& info)
+    { return std::string(info.param.label); });
 
 // The list before the update: one unchanged file, one changed, one that has left the
 // folder; the folder also has a new file.
@@ -177,7 +184,8 @@ TEST_F(FileInstallerTest, UpdateCopiesChangedAndNewFilesAndDropsTheGoneOnes)
     EXPECT_TRUE(m_installer.m_filesChanged);
     EXPECT_FALSE(m_installer.m_scriptsChanged);
     ASSERT_EQ(m_installer.m_worldLists.size(), 1u);
-    EXPECT_EQ(m_installer.m_worldLists[0], wxArrayString(2, std::vector<wxString>{"ship one", "ship two"}.data()));
+    EXPECT_EQ(m_installer.m_worldLists[0],
+              wxArrayString(2, std::vector<wxString>{"ship one", "ship two"}.data()));
 
     wxArrayString failed;
     EXPECT_TRUE(m_installer.InstallFiles(failed));
@@ -185,7 +193,8 @@ TEST_F(FileInstallerTest, UpdateCopiesChangedAndNewFilesAndDropsTheGoneOnes)
 
     std::vector<ListData> expected;
     std::vector<std::string> lines = {"Updating files..."};
-    const std::map<std::string, std::int32_t> stamps = {{"a.catalogue", 1000}, {"pic.c16", 2001}, {"x.gen", 2002}};
+    const std::map<std::string, std::int32_t> stamps = {
+        {"a.catalogue", 1000}, {"pic.c16", 2001}, {"x.gen", 2002}};
     for (const std::string& name : DataListing())
     {
         expected.push_back({name, stamps.at(name)});
@@ -223,8 +232,9 @@ TEST_F(FileInstallerTest, ChangedFileThatFailsKeepsItsOldStampAndIsRetriedAlone)
     failed.clear();
     EXPECT_TRUE(m_installer.InstallFiles(failed));
     EXPECT_FALSE(m_installer.m_filesChanged);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Updating files...",
-                                                 CopyLine("pic.c16", Game("Images/pic.c16"), "successful"), "Done."}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "Updating files...",
+                           CopyLine("pic.c16", Game("Images/pic.c16"), "successful"), "Done."}));
     for (auto& e : expected)
         e.stamp = e.name == "pic.c16" ? 2001 : 1000;
     EXPECT_EQ(ReadList(), ListImage(expected, {}));
@@ -244,7 +254,8 @@ TEST_F(FileInstallerTest, NewFileThatFailsGetsNoEntry)
     EXPECT_EQ(failed.size(), 1u);
     EXPECT_EQ(ReadList(), ListImage({{"a.catalogue", 1000}}, {{"z.cos", 5, {"w"}}}));
     std::vector<std::string> lines = Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), CopyLine("song.wav", Game("Sounds/song.wav"), "failed")),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        CopyLine("song.wav", Game("Sounds/song.wav"), "failed")),
               lines.end());
 }
 
@@ -292,11 +303,13 @@ TEST_P(ScanDataSection, SetsFilesChangedOnlyWhenTheListDiffers)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanDataSection,
-    ::testing::Values(ScanCase{"SameStampsOtherCase", {{"catalogue.catalogue", 1000}, {"pic.c16", 1001}}, false},
-                      ScanCase{"OneStampDiffers", {{"catalogue.catalogue", 1000}, {"pic.c16", 999}}, true},
-                      ScanCase{"CountDiffers", {{"catalogue.catalogue", 1000}}, true},
-                      // Same number, one replaced by a file of another name: not noticed.
-                      ScanCase{"ReplacedByAnotherName", {{"catalogue.catalogue", 1000}, {"other.c16", 5}}, false}),
+    ::testing::Values(
+        ScanCase{"SameStampsOtherCase", {{"catalogue.catalogue", 1000}, {"pic.c16", 1001}}, false},
+        ScanCase{"OneStampDiffers", {{"catalogue.catalogue", 1000}, {"pic.c16", 999}}, true},
+        ScanCase{"CountDiffers", {{"catalogue.catalogue", 1000}}, true},
+        // Same number, one replaced by a file of another name: not noticed.
+        ScanCase{
+            "ReplacedByAnotherName", {{"catalogue.catalogue", 1000}, {"other.c16", 5}}, false}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.label); });
 
 TEST_F(FileInstallerTest, EmptyOrMissingSourceFolderChangesNothing)
@@ -341,8 +354,10 @@ TEST_F(FileInstallerTest, CopyProgressCountsTheFilesBeingCopied)
     AddSource("pic.c16", "pic", 1001);
     AddSource("song.wav", "snd", 1002);
     std::vector<std::string> told;
-    m_installer.m_copyProgress = [&told](size_t index, size_t count, const wxString& name)
-    { told.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + name.ToStdString()); };
+    m_installer.m_copyProgress = [&told](size_t index, size_t count, const wxString& name) {
+        told.push_back(std::to_string(index) + "/" + std::to_string(count) + " " +
+                       name.ToStdString());
+    };
 
     m_installer.Scan();
     wxArrayString failed;
@@ -350,7 +365,8 @@ TEST_F(FileInstallerTest, CopyProgressCountsTheFilesBeingCopied)
     std::vector<std::string> data = DataListing();
     ASSERT_EQ(data.size(), 3u);
     // The first installation goes from the last listed file to the first.
-    EXPECT_EQ(told, (std::vector<std::string>{"1/3 " + data[2], "2/3 " + data[1], "3/3 " + data[0]}));
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"1/3 " + data[2], "2/3 " + data[1], "3/3 " + data[0]}));
 
     // An update copies the changed and the new files only.
     told.clear();
@@ -391,7 +407,8 @@ TEST_F(FileInstallerTest, FileOfNoKnownKindIsSkippedNotFailed)
     wxArrayString failed;
     EXPECT_TRUE(m_installer.InstallFiles(failed));
     EXPECT_TRUE(failed.empty());
-    EXPECT_EQ(Lines()[1], SourcePath("readme.txt") + " ---> no game folder takes files of this kind ...skipped");
+    EXPECT_EQ(Lines()[1], SourcePath("readme.txt") +
+                              " ---> no game folder takes files of this kind ...skipped");
     EXPECT_FALSE(std::filesystem::exists(Game("readme.txt")));
     EXPECT_FALSE(std::filesystem::exists("/readme.txt"));
     // Recorded, so it is not offered again at the next start.
@@ -478,8 +495,10 @@ TEST_F(FileInstallerTest, RewritesKeepTheSectionTheyDoNotTouchByteForByte)
     AddSource("pic.c16", "new pic", 2001);
     AddSource("drones.cos", "a", 3000);
     const std::string head = zvtest::Le32(7) + zvtest::Le32(4 + 4 + 11 + 8 + 3) + zvtest::Le32(1) +
-                             zvtest::Le32(11) + "a.catalogue" + zvtest::Le32(1000) + zvtest::Le32(99) + "abc";
-    const std::string scripts = zvtest::ScriptSectionImage({{"drones.cos", 3000, {"Ship One"}}}) + "tail";
+                             zvtest::Le32(11) + "a.catalogue" + zvtest::Le32(1000) +
+                             zvtest::Le32(99) + "abc";
+    const std::string scripts =
+        zvtest::ScriptSectionImage({{"drones.cos", 3000, {"Ship One"}}}) + "tail";
     WriteList(head + scripts);
 
     // The script section is written afresh; the header and data section stay.
@@ -532,13 +551,17 @@ TEST_P(HasNewScripts, WhenSomeFileIsNotInTheWorld)
 INSTANTIATE_TEST_SUITE_P(
     Cases, HasNewScripts,
     ::testing::Values(NewScriptsCase{"NoScriptFiles", {}, "Ship", false},
-                      NewScriptsCase{"EveryListNamesTheWorldInAnyCase", {{"ship one"}, {"other", "SHIP ONE"}},
-                                     "Ship One", false},
+                      NewScriptsCase{"EveryListNamesTheWorldInAnyCase",
+                                     {{"ship one"}, {"other", "SHIP ONE"}},
+                                     "Ship One",
+                                     false},
                       NewScriptsCase{"OneListEmpty", {{"ship one"}, {}}, "ship one", true},
-                      NewScriptsCase{"OneListNamesOnlyOthers", {{"ship one"}, {"ship two"}}, "ship one", true},
+                      NewScriptsCase{
+                          "OneListNamesOnlyOthers", {{"ship one"}, {"ship two"}}, "ship one", true},
                       NewScriptsCase{"StartupWorldNeverInAnyCase", {{}}, "STARTUP", false},
                       NewScriptsCase{"NameOnlyBeginningWithStartup", {{}}, "Startup 2", true}),
-    [](const ::testing::TestParamInfo<NewScriptsCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<NewScriptsCase>& info)
+    { return std::string(info.param.label); });
 
 struct TempErrorCase
 {
@@ -552,7 +575,8 @@ void PrintTo(const TempErrorCase& c, std::ostream* os)
     *os << c.label;
 }
 
-class OpenFileListTempError : public FileInstallerTest, public ::testing::WithParamInterface<TempErrorCase>
+class OpenFileListTempError : public FileInstallerTest,
+                              public ::testing::WithParamInterface<TempErrorCase>
 {
 };
 
@@ -579,13 +603,15 @@ TEST_P(OpenFileListTempError, ShowsItsMessageAndClosesTheList)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenFileListTempError,
-    ::testing::Values(TempErrorCase{"WithoutDataSection", false,
-                                    "Could not open the tempfile:\n{temp}\nMake sure you have read/write "
-                                    "permissions."},
-                      TempErrorCase{"KeepingDataSection", true,
-                                    "Could not create the tempfile:\n{temp}\nMake sure the directory:\n"
-                                    "{folder}\nis not writeprotected."}),
-    [](const ::testing::TestParamInfo<TempErrorCase>& info) { return std::string(info.param.label); });
+    ::testing::Values(
+        TempErrorCase{"WithoutDataSection", false,
+                      "Could not open the tempfile:\n{temp}\nMake sure you have read/write "
+                      "permissions."},
+        TempErrorCase{"KeepingDataSection", true,
+                      "Could not create the tempfile:\n{temp}\nMake sure the directory:\n"
+                      "{folder}\nis not writeprotected."}),
+    [](const ::testing::TestParamInfo<TempErrorCase>& info)
+    { return std::string(info.param.label); });
 
 TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
 {
@@ -611,7 +637,8 @@ TEST_F(FileInstallerTest, WriteProtectedGameFileFollowsThePlatformsCopyRule)
     AddSource("pic.c16", "new", 2000);
     WriteList(ListImage({{"pic.c16", 1000}}, {}));
     const fs::path target = m_dir.Write("game/Images/pic.c16", "old");
-    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const fs::perms writable =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     fs::permissions(target, writable, fs::perm_options::remove);
 #ifdef _WIN32
     if (std::ofstream(target, std::ios::app))
@@ -659,8 +686,10 @@ TEST_F(FileInstallerTest, ReportFailuresTexts)
     EXPECT_EQ(m_prompts.messages[0].style, kExclamation);
     EXPECT_EQ(m_prompts.messages[1].caption, "Failed Update");
     EXPECT_EQ(m_prompts.messages[1].text,
-              "Failed to update following files:\n  pic.c16\nsong.wav\nBefore these files are not updated the "
-              "scripts\ncannot be updated either! Please check if those\nfiles are probably writeprotected.");
+              "Failed to update following files:\n  pic.c16\nsong.wav\nBefore these files are not "
+              "updated the "
+              "scripts\ncannot be updated either! Please check if those\nfiles are probably "
+              "writeprotected.");
     EXPECT_EQ(m_prompts.messages[1].style, kExclamation);
     EXPECT_EQ(m_prompts.messages[1].parent, reinterpret_cast<wxWindow*>(this));
 }

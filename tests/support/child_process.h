@@ -22,7 +22,7 @@ struct ChildOptions
 
 class ChildProcess
 {
-public:
+  public:
     ChildProcess();
     // A child still running is killed and waited for.
     ~ChildProcess();
@@ -54,7 +54,7 @@ public:
     bool Running();
     unsigned long Id() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

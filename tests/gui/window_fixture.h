@@ -1,0 +1,215 @@
+// The main window built over a client folder and a game folder the registry
+// file points to, beside an engine stand-in running in this process. Handlers
+// are driven directly; everything is read back from the real widgets.
+#pragma once
+
+#include "app/drone_list_ctrl.h"
+#include "app/ids.h"
+#include "app/main_frame.h"
+#include "app/picture_status_bar.h"
+#include "dialog_expectations.h"
+#include "enginesim/engine.h"
+#include "enginesim/server.h"
+#include "game/caos_texts.h"
+#include "game/game_link.h"
+#include "support/ipc_namespace.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+namespace guitest
+{
+
+// Runs code under a hook that fails the test for any box it shows.
+template <typename F> void ExpectNoBox(F&& code)
+{
+    zvtest::GtestModalHook hook;
+    code();
+    hook.CheckUnmetExpectations();
+}
+
+// Runs code and checks that it shows exactly this box, answered as the spec says.
+template <typename F> void ExpectOneBox(const zvtest::BoxSpec& spec, F&& code)
+{
+    zvtest::GtestModalHook hook;
+    zvtest::ExpectBox box(spec);
+    hook.AddExpectation(box);
+    code();
+    hook.CheckUnmetExpectations();
+}
+
+using ListRow = std::array<std::string, 4>;
+
+class WindowFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        zvtest::UseOwnIpcNamespace();
+        m_dirs.Write("client/files/.keep", "");
+        m_dirs.Write("game/machine.cfg", "");
+        SetGameDirectory(m_dirs.str() + "/game");
+        m_logBefore = wxLog::GetActiveTarget();
+        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+    }
+    void TearDown() override
+    {
+        delete m_frame;
+        m_frame = nullptr;
+        StopEngine();
+        unsetenv("ZORVANI_REGISTRY_FILE");
+    }
+
+    // The registry file names the client folder and this game folder.
+    void SetGameDirectory(const std::string& game)
+    {
+        const std::string registry =
+            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + m_dirs.str() +
+            "/client\n" +
+            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
+            "Directory=" +
+            game + "\n";
+        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
+    }
+
+    // An engine under the game's own name, its world from a scenario (clock
+    // stopped unless the scenario says otherwise). Every request is recorded.
+    void StartEngine(const std::string& scenario = R"({"world": "Startup"})")
+    {
+        std::string error;
+        ASSERT_TRUE(m_engine.LoadScenarioText(scenario, error)) << error;
+        m_engine.WithWorld(
+            [](enginesim::World& w)
+            {
+                w.SetClockRunning(false);
+                return 0;
+            });
+        m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
+        ASSERT_TRUE(m_server->Open());
+        m_engine.AttachServer(m_server.get());
+        m_server->Start(
+            [this](const enginesim::Request& r)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_requestsLock);
+                    m_requests.push_back(r.text);
+                }
+                return m_engine.Execute(r);
+            });
+    }
+    // An engine in this process cannot die, and the client waits for an engine
+    // that lives: the window's link is closed as a dead engine would leave it.
+    void StopEngine()
+    {
+        if (m_frame)
+            m_frame->m_gameLink->GetConnection()->Disconnect();
+        if (m_server)
+            m_server->Close();
+        m_engine.AttachServer(nullptr);
+        m_server.reset();
+    }
+    // Runs CAOS (control commands included) on the engine, past the client.
+    std::string Caos(const std::string& text) { return m_engine.Execute(text).text; }
+    std::size_t RequestsOf(std::string_view text)
+    {
+        std::lock_guard<std::mutex> lock(m_requestsLock);
+        std::size_t n = 0;
+        for (const std::string& r : m_requests)
+            n += r == text;
+        return n;
+    }
+
+    // One tick of the poll timer, as the event loop would deliver it.
+    void Poll()
+    {
+        wxTimerEvent tick(m_frame->m_pollTimer);
+        m_frame->ProcessWindowEvent(tick);
+    }
+    void Command(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(command);
+    }
+    void Select(long row)
+    {
+        wxListEvent selected(wxEVT_LIST_ITEM_SELECTED, ID_DRONE_LIST);
+        selected.SetIndex(row);
+        m_frame->ProcessWindowEvent(selected);
+    }
+
+    bool On(int id) { return m_frame->m_toolBar->GetToolEnabled(id); }
+    std::string Tip(int id) { return m_frame->m_toolBar->GetToolShortHelp(id).ToStdString(); }
+    std::array<std::string, 3> Status()
+    {
+        PictureStatusBar* bar = m_frame->m_statusBar;
+        return {bar->m_worldLabel->GetLabel().ToStdString(),
+                bar->m_droneLabel->GetLabel().ToStdString(),
+                bar->m_otherLabel->GetLabel().ToStdString()};
+    }
+    std::vector<ListRow> Rows()
+    {
+        std::vector<ListRow> rows;
+        wxListCtrl* list = m_frame->m_droneList;
+        for (long i = 0; i < list->GetItemCount(); ++i)
+            rows.push_back(
+                {list->GetItemText(i, 0).ToStdString(), list->GetItemText(i, 1).ToStdString(),
+                 list->GetItemText(i, 2).ToStdString(), list->GetItemText(i, 3).ToStdString()});
+        return rows;
+    }
+    std::string Log()
+    {
+        wxLog::FlushActive();
+        return m_frame->m_logPane->GetValue().ToStdString();
+    }
+    static std::size_t Count(const std::string& text, const std::string& part)
+    {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+    zvtest::TempDir m_dirs;
+    wxLog* m_logBefore = nullptr;
+    MainFrame* m_frame = nullptr;
+    enginesim::Engine m_engine;
+    std::unique_ptr<enginesim::Server> m_server;
+    std::mutex m_requestsLock;
+    std::vector<std::string> m_requests;
+};
+
+// An assimilated world: three drones (one dead, one without a name), another
+// creature, and a drone gone from the world.
+inline const char kAssimilatedWorld[] = R"({
+  "world": "Cube Ship",
+  "clock": {"running": false},
+  "gameVariables": {"zorvani_assimilated": 1},
+  "creatures": [
+    {"moniker": "001-aaa", "name": "Seven", "age": 144000, "chemicals": {"185": 1.0},
+     "events": [{"type": 3}, {"type": 332, "text": "72000"}, {"type": 4}]},
+    {"moniker": "002-bbb", "name": "", "age": 1200, "chemicals": {"185": 0.5},
+     "events": [{"type": 3}]},
+    {"moniker": "003-ccc", "name": "Locutus", "age": 2400, "chemicals": {"185": 1.0},
+     "events": [{"type": 3}, {"type": 332, "text": "1200"}, {"type": 7}]},
+    {"moniker": "004-ddd", "name": "Alice", "age": 48000, "events": [{"type": 3}]},
+    {"moniker": "005-eee", "name": "Wanderer", "body": false,
+     "events": [{"type": 3}, {"type": 5}]}
+  ]
+})";
+
+inline const char kPlainWorld[] =
+    R"({"world": "Plain Ship", "gameVariables": {"zorvani_assimilated": 0}})";
+
+} // namespace guitest
