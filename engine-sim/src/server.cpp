@@ -117,7 +117,7 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
 {
     if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs))
         return false;
-    Answer(handler);
+    Answer(handler, true);
     return true;
 }
 
@@ -125,11 +125,13 @@ bool Server::AnswerInPlace()
 {
     if (!IsOpen() || !m_handler)
         return false;
-    Answer(m_handler);
+    // No one waits on the result event: signalling it would leave it set for
+    // the next client of the block that does not clear it first.
+    Answer(m_handler, false);
     return true;
 }
 
-void Server::Answer(const Handler& handler)
+void Server::Answer(const Handler& handler, bool signal)
 {
     if (m_faults.exitWhileWaiting)
         std::_Exit(3);
@@ -150,7 +152,8 @@ void Server::Answer(const Handler& handler)
     WriteReply(reply);
     if (onExchange)
         onExchange(req, reply);
-    zv::ipc::SetEvent(m_result.get());
+    if (signal)
+        zv::ipc::SetEvent(m_result.get());
 }
 
 void Server::WriteReply(const Reply& reply)

@@ -7,6 +7,7 @@
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
 #include "platform/cpx.h"
+#include "platform/engine_ipc.h"
 #include "platform/little_endian.h"
 #include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
@@ -159,6 +160,18 @@ TEST_F(CpxStandIn, HeaderIsTheBlocksAndTheReplyItsHeaderAndData)
     EXPECT_EQ(seen.reply.length, 4u);
     // The block's header now is what the reply's header was.
     EXPECT_EQ(zv::ReadLE32(m_server->block() + zv::block::kLengthOffset), 4u);
+}
+
+// The engine answers a CPX request on the CPX server's thread; the block's
+// result event, which no one waits on then, must not be left set for the next
+// client of the block.
+TEST_F(CpxStandIn, AnswerLeavesTheResultEventClear)
+{
+    Serve();
+    ASSERT_TRUE(Exchange(Port(), Command("outv 1")).complete);
+    const zv::ipc::ObjectPtr result = zv::ipc::OpenNamedEvent(UniqueGame() + "_result");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(zv::ipc::WaitEvent(result.get(), 0));
 }
 
 // The small questions community tools ask first, and an engine error, over CPX.

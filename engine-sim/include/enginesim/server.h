@@ -95,7 +95,7 @@ class Server
     };
 
     void WriteHeader();
-    void Answer(const Handler& handler);
+    void Answer(const Handler& handler, bool signal);
     void WriteReply(const Reply& reply);
     bool StartHolder(int ms);
     void StopHolder();
