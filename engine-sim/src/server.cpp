@@ -115,7 +115,8 @@ void Server::Close()
 
 bool Server::ServeOne(const Handler& handler, int timeoutMs)
 {
-    if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs))
+    // Stop() wakes the wait too: that is no request.
+    if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs) || m_stop)
         return false;
     Answer(handler, true);
     return true;
@@ -190,16 +191,25 @@ void Server::Start(Handler handler)
     m_thread = std::thread(
         [this, handler = std::move(handler)]
         {
-            while (!m_stop)
-                ServeOne(handler, 50);
+            // An idle engine is always inside its wait for the request event:
+            // a client that pulses the event (sets it only for the threads
+            // waiting at that moment) must never fall into a gap between two
+            // timed waits. Stop() ends the wait by setting the event.
+            while (ServeOne(handler, -1) && !m_stop)
+            {
+            }
         });
 }
 
 void Server::Stop()
 {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    zv::ipc::SetEvent(m_request.get());
+    m_thread.join();
+    // The wake-up must not stand as a request for the next Start.
+    zv::ipc::ResetEvent(m_request.get());
 }
 
 bool Server::StartHolder(int ms)

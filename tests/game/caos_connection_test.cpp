@@ -6,6 +6,7 @@
 #include "enginesim/server.h"
 #include "game/caos_connection.h"
 #include "game/game_link.h"
+#include "platform/cpx.h"
 #include "platform/engine_ipc.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_bytes.h"
@@ -26,13 +27,15 @@
 #include <wx/log.h>
 
 // The hostile-length cases claim gigabytes. Under AddressSanitizer any single
-// allocation above this ceiling ends the test program with a report, so a
-// client that believed the claim fails there instead of passing quietly on a
-// machine that happens to have the memory.
+// allocation above the client's bound on reply data (and the megabyte that
+// rounds it) ends the test program with a report, so a client that believed
+// the claim fails there instead of passing quietly on a machine that happens
+// to have the memory.
 #if defined(__SANITIZE_ADDRESS__)
+static_assert(zv::cpx::kMaxDataLength <= (64u << 20), "the ceiling below follows the bound");
 extern "C" const char* __asan_default_options()
 {
-    return "max_allocation_size_mb=256";
+    return "max_allocation_size_mb=65";
 }
 #endif
 
