@@ -1,7 +1,9 @@
 // One Execute round trip against the engine stand-in in a second process,
 // beside the floor: a bare two-process ping-pong over the same primitives
 // (mutex taken and given back, result event reset, request event set, wait
-// for the result or the process's end).
+// for the result or the process's end); and the same round trip over CPX on
+// loopback (a TCP connection per request, the stand-in's CPX server passing it
+// through its block), to compare with the shared-memory one in the same run.
 #include "game/caos_connection.h"
 #include "platform/engine_ipc.h"
 #include "support/child_process.h"
@@ -26,18 +28,33 @@ bool StartReady(zvtest::ChildProcess& child, const std::vector<std::string>& arg
     return child.Start(options) && child.WaitForLine("ready");
 }
 
+// The stand-in's CPX server, as engine-sim printed it before "ready".
+EngineRoute CpxRouteOf(const zvtest::ChildProcess& engine)
+{
+    EngineRoute route;
+    route.kind = EngineRoute::Kind::Cpx;
+    const std::string out = engine.Output();
+    const std::size_t at = out.find("cpx ");
+    if (at != std::string::npos)
+        zv::cpx::ParseEndpoint(out.substr(at + 4, out.find('\n', at) - at - 4), route.server);
+    return route;
+}
+
+// "outv 1" and its answer, over the way given by state.range(0): 0 shared memory, 1 CPX.
 void BM_ExecuteRoundTrip(benchmark::State& state)
 {
+    const bool overCpx = state.range(0) == 1;
+    state.SetLabel(overCpx ? "cpx" : "shared memory");
     // The stand-in logs every exchange: to a file, not into memory.
     zvtest::TempDir dir;
     zvtest::ChildProcess engine;
     if (!StartReady(engine, {ENGINE_SIM_PATH, "--game", kGame, "--log",
-                             (dir.path() / "engine.log").string()}))
+                             (dir.path() / "engine.log").string(), "--cpx", "127.0.0.1:0"}))
     {
         state.SkipWithError("the engine stand-in did not start");
         return;
     }
-    CaosConnection connection(kGame);
+    CaosConnection connection(kGame, overCpx ? CpxRouteOf(engine) : EngineRoute{});
     wxString reply;
     if (!connection.Execute("outv 1", reply) || reply != "1")
     {
@@ -87,7 +104,12 @@ void BM_BarePingPong(benchmark::State& state)
 }
 
 BENCHMARK(BM_BarePingPong)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_ExecuteRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ExecuteRoundTrip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace
 

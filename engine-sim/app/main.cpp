@@ -1,6 +1,8 @@
 // engine-sim: the engine stand-in as a program. Creates the engine's four
-// objects under the game name, prints "ready" on stdout once they exist, serves
-// requests until SIGTERM, SIGINT or "zvsim quit", then removes the objects.
+// objects under the game name (and, with --cpx, a CPX server beside them),
+// prints "ready" on stdout once they exist, serves requests until SIGTERM,
+// SIGINT or "zvsim quit", then removes the objects.
+#include "enginesim/cpx_server.h"
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
 
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -41,7 +44,13 @@ const char kUsage[] =
     "  --wrong-magic          the block's magic is not the engine's (its last byte differs)\n"
     "  --claim-capacity N     the header claims a data area of N bytes instead of the real size\n"
     "  --no-nul               replies fill the data area without a NUL\n"
-    "  --exit-while-waiting   end the process (exit code 3) when a request arrives, unanswered\n";
+    "  --exit-while-waiting   end the process (exit code 3) when a request arrives, unanswered\n"
+    "  --cpx [[HOST:]PORT]    also serve CPX on HOST:PORT (default 127.0.0.1:19960; port 0: any "
+    "free port); prints \"cpx HOST:PORT\" before \"ready\"\n"
+    "  --cpx-close-after-header   CPX: close the connection once the first header is out\n"
+    "  --cpx-close-halfway        CPX: close it half-way through the reply\n"
+    "  --cpx-never-answer         CPX: take connections and never send anything\n"
+    "  --cpx-claim-length N       CPX: reply headers claim N data bytes\n";
 
 bool Number(const char* text, long long& out)
 {
@@ -81,6 +90,8 @@ int main(int argc, char** argv)
     long long commandBudget = -1;
     enginesim::Faults faults;
     bool faultsGiven = false;
+    bool cpx = false;
+    zv::cpx::Endpoint cpxEndpoint;
 
     for (int k = 1; k < argc; ++k)
     {
@@ -128,6 +139,30 @@ int main(int argc, char** argv)
             faults.replyWithoutNul = faultsGiven = true;
         else if (a == "--exit-while-waiting")
             faults.exitWhileWaiting = faultsGiven = true;
+        else if (a == "--cpx")
+        {
+            cpx = true;
+            // The endpoint is optional: a following option is not one.
+            if (k + 1 < argc && std::strncmp(argv[k + 1], "--", 2) != 0)
+            {
+                if (!zv::cpx::ParseEndpoint(argv[k + 1], cpxEndpoint, true))
+                {
+                    std::cerr << "engine-sim: --cpx takes PORT or HOST:PORT, not " << argv[k + 1]
+                              << "\n"
+                              << kUsage;
+                    return 2;
+                }
+                ++k;
+            }
+        }
+        else if (a == "--cpx-close-after-header")
+            faults.cpxCloseAfterHeader = faultsGiven = true;
+        else if (a == "--cpx-close-halfway")
+            faults.cpxCloseHalfway = faultsGiven = true;
+        else if (a == "--cpx-never-answer")
+            faults.cpxNeverAnswer = faultsGiven = true;
+        else if (a == "--cpx-claim-length")
+            value(n), faults.cpxClaimedLength = static_cast<std::uint32_t>(n), faultsGiven = true;
         else if (a == "--help" || a == "-h")
         {
             std::cout << kUsage;
@@ -216,6 +251,23 @@ int main(int argc, char** argv)
         return 1;
     }
     server.Start(engine.AsHandler());
+
+    enginesim::CpxServer cpxServer(server);
+    if (cpx)
+    {
+        if (!cpxServer.Listen(cpxEndpoint))
+        {
+            std::cerr << "engine-sim: cannot serve CPX on " << zv::cpx::FormatEndpoint(cpxEndpoint)
+                      << "\n";
+            return 1;
+        }
+        cpxEndpoint.port = cpxServer.port();
+        cpxServer.onRefusal = [&](const std::string& what)
+        { logLine("CPX refused: \"" + enginesim::EscapeForLog(what) + "\"\n"); };
+        cpxServer.Start();
+        logLine("engine-sim serving CPX on " + zv::cpx::FormatEndpoint(cpxEndpoint) + "\n");
+        std::cout << "cpx " << zv::cpx::FormatEndpoint(cpxEndpoint) << "\n";
+    }
     std::cout << "ready" << std::endl;
 
     while (!g_stop)
@@ -223,6 +275,7 @@ int main(int argc, char** argv)
 
     // A text running without a command budget would keep the serve thread forever.
     engine.Abort();
+    cpxServer.Stop();
     server.Close();
     engine.AttachServer(nullptr);
     logLine("engine-sim stopped\n");

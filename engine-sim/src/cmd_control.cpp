@@ -212,7 +212,9 @@ void RegisterControlCommands(CommandTable& t)
            {A::String, A::Integer},
            Type::None,
            "sets a transport fault: delay ms, hold ms (mutex after this reply), magic 0/1, "
-           "capacity n, nonul 0/1, exit 0/1",
+           "capacity n, nonul 0/1, exit 0/1; over CPX: cpxheader 0/1 (close after the header), "
+           "cpxhalf 0/1 (close half-way), cpxmute 0/1 (never answer), cpxlength n (claimed reply "
+           "length)",
            [](Context& ctx, Value*, const Value* a)
            {
                std::string error;

@@ -42,6 +42,14 @@ class Engine::ControlImpl : public Control
             f.replyWithoutNul = value != 0;
         else if (name == "exit")
             f.exitWhileWaiting = value != 0;
+        else if (name == "cpxheader")
+            f.cpxCloseAfterHeader = value != 0;
+        else if (name == "cpxhalf")
+            f.cpxCloseHalfway = value != 0;
+        else if (name == "cpxmute")
+            f.cpxNeverAnswer = value != 0;
+        else if (name == "cpxlength")
+            f.cpxClaimedLength = static_cast<std::uint32_t>(value);
         else if (name == "magic")
         {
             f.wrongMagic = value != 0;
@@ -62,7 +70,8 @@ class Engine::ControlImpl : public Control
         }
         else
         {
-            error = "unknown fault \"" + name + "\" (delay hold magic capacity nonul exit)";
+            error = "unknown fault \"" + name +
+                    "\" (delay hold magic capacity nonul exit cpxheader cpxhalf cpxmute cpxlength)";
             return false;
         }
         return true;

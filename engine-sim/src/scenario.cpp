@@ -81,6 +81,14 @@ void ReadTransport(const json& t, ScenarioSettings& s)
                 s.faults.replyWithoutNul = Flag(*it, what);
             else if (k == "exitWhileWaiting")
                 s.faults.exitWhileWaiting = Flag(*it, what);
+            else if (k == "cpxCloseAfterHeader")
+                s.faults.cpxCloseAfterHeader = Flag(*it, what);
+            else if (k == "cpxCloseHalfway")
+                s.faults.cpxCloseHalfway = Flag(*it, what);
+            else if (k == "cpxNeverAnswer")
+                s.faults.cpxNeverAnswer = Flag(*it, what);
+            else if (k == "cpxClaimedLength")
+                s.faults.cpxClaimedLength = static_cast<std::uint32_t>(Integer(*it, what));
             else
                 throw ScenarioError{"unknown entry " + what};
         }

@@ -115,8 +115,25 @@ void Server::Close()
 
 bool Server::ServeOne(const Handler& handler, int timeoutMs)
 {
-    if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs))
+    // Stop() wakes the wait too: that is no request.
+    if (!IsOpen() || !zv::ipc::WaitEvent(m_request.get(), timeoutMs) || m_stop)
         return false;
+    Answer(handler, true);
+    return true;
+}
+
+bool Server::AnswerInPlace()
+{
+    if (!IsOpen() || !m_handler)
+        return false;
+    // No one waits on the result event: signalling it would leave it set for
+    // the next client of the block that does not clear it first.
+    Answer(m_handler, false);
+    return true;
+}
+
+void Server::Answer(const Handler& handler, bool signal)
+{
     if (m_faults.exitWhileWaiting)
         std::_Exit(3);
 
@@ -144,8 +161,8 @@ bool Server::ServeOne(const Handler& handler, int timeoutMs)
     WriteReply(reply);
     if (onExchange)
         onExchange(req, reply);
-    zv::ipc::SetEvent(m_result.get());
-    return true;
+    if (signal)
+        zv::ipc::SetEvent(m_result.get());
 }
 
 void Server::WriteReply(const Reply& reply)
@@ -177,20 +194,30 @@ void Server::WriteReply(const Reply& reply)
 void Server::Start(Handler handler)
 {
     Stop();
+    m_handler = handler;
     m_stop = false;
     m_thread = std::thread(
         [this, handler = std::move(handler)]
         {
-            while (!m_stop)
-                ServeOne(handler, 50);
+            // An idle engine is always inside its wait for the request event:
+            // a client that pulses the event (sets it only for the threads
+            // waiting at that moment) must never fall into a gap between two
+            // timed waits. Stop() ends the wait by setting the event.
+            while (ServeOne(handler, -1) && !m_stop)
+            {
+            }
         });
 }
 
 void Server::Stop()
 {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    zv::ipc::SetEvent(m_request.get());
+    m_thread.join();
+    // The wake-up must not stand as a request for the next Start.
+    zv::ipc::ResetEvent(m_request.get());
 }
 
 bool Server::StartHolder(int ms)

@@ -1,21 +1,26 @@
-// The client side of the running engine's shared-memory CAOS interface: one
-// CAOS text at a time, synchronous, opening the engine's objects on demand.
+// The client side of the running engine's CAOS interface: one CAOS text at a
+// time, synchronous, opening the way to the engine on demand. The way is the
+// engine's shared memory, or a CPX server over TCP (EngineRoute); the rules
+// are the same for both.
 #pragma once
 
-#include "platform/engine_ipc.h"
+#include "game/engine_transport.h"
 
-#include <cstddef>
+#include <memory>
 #include <wx/string.h>
 
 class CaosConnection
 {
   public:
+    // Reaches the engine through its shared memory.
     explicit CaosConnection(const wxString& gameName);
+    CaosConnection(const wxString& gameName, const EngineRoute& route);
     ~CaosConnection();
     CaosConnection(const CaosConnection&) = delete;
     CaosConnection& operator=(const CaosConnection&) = delete;
 
-    // Opens the engine's four objects and maps the block; true when connected.
+    // Opens the way to the engine (its four objects, or the CPX server's
+    // address); true when connected.
     bool Connect();
     // Closes whatever is open. Safe in any state.
     void Disconnect();
@@ -30,17 +35,13 @@ class CaosConnection
 
     bool IsConnected() const { return m_connected; }
 
+    // Takes route from the next request on; an open connection is closed.
+    void UseRoute(const EngineRoute& route);
+    const EngineRoute& Route() const { return m_route; }
+
   private:
-    // Handles and view close themselves; Disconnect lets them go in the
-    // engine's order (view, mapping, result event, request event, mutex).
-    zv::ipc::ObjectPtr m_mutex;
-    zv::ipc::ObjectPtr m_requestEvent;
-    zv::ipc::ObjectPtr m_resultEvent;
-    zv::ipc::ObjectPtr m_mapping;
-    zv::ipc::ViewPtr m_view;
-    unsigned char* m_data = nullptr;
     wxString m_gameName;
+    EngineRoute m_route;
+    std::unique_ptr<EngineTransport> m_transport;
     bool m_connected = false;
-    // The mapping's real size: the block's own fields are never trusted past it.
-    std::size_t m_viewSize = 0;
 };

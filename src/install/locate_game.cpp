@@ -7,7 +7,7 @@
 namespace
 {
 
-const char kClientKey[] = "HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani";
+using zv::kClientKey;
 const char kGameKey[] =
     "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
 const char kWindowsKey[] = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion";

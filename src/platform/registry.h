@@ -9,6 +9,9 @@
 namespace zv
 {
 
+// The client's own key: its folder ("Directory") and the way to the engine ("CaosTransport").
+inline constexpr char kClientKey[] = "HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani";
+
 class RegistrySource
 {
   public:

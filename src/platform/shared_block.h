@@ -62,6 +62,20 @@ inline std::string RequestBytes(std::string_view text)
     return bytes;
 }
 
+// The reply text in size bytes of data: the bytes before the first NUL. False
+// when there is no NUL: an engine that left none has written garbage or past
+// its own block, and the exchange failed.
+inline bool ReplyText(const unsigned char* data, std::size_t size, std::string_view& text)
+{
+    const void* nul = size ? std::memchr(data, '\0', size) : nullptr;
+    if (!nul)
+        return false;
+    text =
+        std::string_view(reinterpret_cast<const char*>(data),
+                         static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data));
+    return true;
+}
+
 // A request as the engine reads it back from the data area.
 struct DecodedRequest
 {

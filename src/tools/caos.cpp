@@ -2,9 +2,11 @@
 //   caos 'outs wnam'            one text from the command line
 //   caos < install.txt          the text from standard input (a whole "scrp" request too)
 //   caos --game NAME ...        another engine's objects
+//   caos --cpx [HOST:]PORT ...  the engine behind a CPX server (HOST defaults to 127.0.0.1)
 // Exit status: 0 the engine answered, 1 the exchange failed, 2 bad usage.
 #include "game/caos_connection.h"
 #include "game/game_link.h"
+#include "platform/cpx.h"
 #include "platform/text_bytes.h"
 
 #include <cstdio>
@@ -25,8 +27,9 @@ namespace
 
 int Usage()
 {
-    std::fprintf(
-        stderr, "usage: caos [--game NAME] [CAOS-TEXT]   (no text: read it from standard input)\n");
+    std::fprintf(stderr,
+                 "usage: caos [--game NAME | --cpx [HOST:]PORT] [CAOS-TEXT]   (no text: read "
+                 "it from standard input)\n");
     return 2;
 }
 
@@ -48,6 +51,7 @@ int main(int argc, char** argv)
     }
 
     std::string game = kGameName;
+    EngineRoute route;
     std::string text;
     bool haveText = false;
     for (int i = 1; i < argc; ++i)
@@ -57,6 +61,12 @@ int main(int argc, char** argv)
             if (++i >= argc)
                 return Usage();
             game = argv[i];
+        }
+        else if (std::strcmp(argv[i], "--cpx") == 0)
+        {
+            route.kind = EngineRoute::Kind::Cpx;
+            if (++i >= argc || !zv::cpx::ParseEndpoint(argv[i], route.server))
+                return Usage();
         }
         else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
         {
@@ -78,19 +88,32 @@ int main(int argc, char** argv)
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
     // Bytes go through unchanged: the engine speaks its own code page.
-    CaosConnection connection(zv::FromBytes(game));
+    CaosConnection connection(zv::FromBytes(game), route);
+    const bool overCpx = route.kind == EngineRoute::Kind::Cpx;
+    const std::string server = zv::cpx::FormatEndpoint(route.server);
     if (!connection.Connect())
     {
-        std::fprintf(stderr, "caos: the engine \"%s\" is not running\n", game.c_str());
+        if (overCpx)
+            std::fprintf(stderr, "caos: the CPX server's host \"%s\" cannot be found\n",
+                         route.server.host.c_str());
+        else
+            std::fprintf(stderr, "caos: the engine \"%s\" is not running\n", game.c_str());
         return 1;
     }
     wxString reply;
     if (!connection.Execute(zv::FromBytes(text), reply))
     {
-        std::fprintf(stderr,
-                     "caos: no answer from \"%s\" (request too long for its block, engine busy "
-                     "or ended, or a damaged block)\n",
-                     game.c_str());
+        if (overCpx)
+            std::fprintf(stderr,
+                         "caos: no answer through the CPX server at %s (not listening, no "
+                         "engine behind it, request too long, engine busy or ended, or a "
+                         "broken reply)\n",
+                         server.c_str());
+        else
+            std::fprintf(stderr,
+                         "caos: no answer from \"%s\" (request too long for its block, engine "
+                         "busy or ended, or a damaged block)\n",
+                         game.c_str());
         return 1;
     }
     const std::string bytes = zv::ToBytes(reply);

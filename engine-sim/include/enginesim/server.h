@@ -52,6 +52,12 @@ class Server
     void Start(Handler handler);
     void Stop();
 
+    // Answers the request that a client in this process has put into the block
+    // (holding the mutex) at once, on the caller's thread, as the serve thread
+    // would, faults and log included; the stand-in's CPX server saves the
+    // hand-over to the serve thread so. False when not open or not started.
+    bool AnswerInPlace();
+
     // Takes the engine's mutex for ms milliseconds from its own thread, as a busy
     // client would, and returns once it holds it. False when it could not be taken.
     bool HoldMutexFor(int ms);
@@ -89,6 +95,7 @@ class Server
     };
 
     void WriteHeader();
+    void Answer(const Handler& handler, bool signal);
     void WriteReply(const Reply& reply);
     bool StartHolder(int ms);
     void StopHolder();
@@ -105,6 +112,7 @@ class Server
     bool m_nameTaken = false;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    Handler m_handler; // the one Start was given
 
     std::thread m_holder;
     std::mutex m_holdLock;

@@ -1,0 +1,74 @@
+// CPX beside the shared block: a TCP server that takes one connection at a
+// time (the others wait in the listen queue) and passes each request through
+// the engine's own mutex and block, as a proxy beside the game does; the
+// engine, in this process, answers it on the server's thread as its serve
+// thread would. Every fault of the block therefore reaches CPX clients too; the CPX faults of
+// Faults (close after the header, close half-way, never answer, a claimed
+// reply length) are this server's own. Failures of its own are told the
+// protocol's way: as an engine error whose text starts with "caosprox: ".
+#pragma once
+
+#include "enginesim/faults.h"
+#include "platform/cpx.h"
+#include "platform/engine_ipc.h"
+#include "platform/tcp_socket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace enginesim
+{
+
+class Server;
+
+class CpxServer
+{
+  public:
+    // Serves the engine whose objects are named after block's game name; its
+    // faults are read from block at every connection.
+    explicit CpxServer(Server& block);
+    ~CpxServer();
+    CpxServer(const CpxServer&) = delete;
+    CpxServer& operator=(const CpxServer&) = delete;
+
+    // Listens on endpoint (port 0: a free port the system picks). False when
+    // the host cannot be resolved or the port cannot be had.
+    bool Listen(const zv::cpx::Endpoint& endpoint);
+    // The port it listens on.
+    std::uint16_t port() const { return m_port; }
+
+    // Serves in a background thread until Stop().
+    void Start();
+    void Stop();
+
+    // Called with each failure this server tells a client, for the log.
+    std::function<void(const std::string&)> onRefusal;
+
+    // The reply to "cpx-ver\n".
+    static const char kVersion[];
+
+  private:
+    void Serve(zv::net::Socket* connection);
+    bool OpenEngine();
+    void CloseEngine();
+    // Tells the client a failure of this server; headerSent: the first header went already.
+    void Refuse(zv::net::Socket* connection, const std::string& what, bool headerSent);
+    zv::cpx::Patience Patience(int ms) const;
+
+    Server& m_block;
+    zv::net::SocketPtr m_listener;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+
+    // The engine's mutex and block as a client holds them, opened at the first connection.
+    zv::ipc::ObjectPtr m_mutex;
+    zv::ipc::ObjectPtr m_mapping;
+    zv::ipc::ViewPtr m_view;
+    std::size_t m_viewSize = 0;
+};
+
+} // namespace enginesim
