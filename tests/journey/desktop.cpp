@@ -366,11 +366,13 @@ Picture Desktop::Grab(unsigned long window)
     return Picture::FromPpm(shot.output);
 }
 
-bool Desktop::SavePng(unsigned long window, const std::string& path)
+bool Desktop::SavePng(unsigned long window, const std::string& path, bool withBoxes)
 {
-    return zvtest::Run({Which("import"), "-silent", "-window", std::to_string(window), path}, "",
-                       {DisplayVariable()})
-               .status == 0;
+    std::vector<std::string> args = {Which("import"), "-silent", "-window", std::to_string(window)};
+    if (withBoxes)
+        args.push_back("-screen");
+    args.push_back(path);
+    return zvtest::Run(args, "", {DisplayVariable()}).status == 0;
 }
 
 } // namespace journey

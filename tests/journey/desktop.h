@@ -107,8 +107,9 @@ class Desktop
 
     // What the window shows now; an empty picture when it cannot be read.
     Picture Grab(unsigned long window);
-    // The window's picture as a PNG file.
-    bool SavePng(unsigned long window, const std::string& path);
+    // The window's picture as a PNG file; withBoxes reads the screen where the
+    // window lies instead, so that whatever is open over it (a box) shows too.
+    bool SavePng(unsigned long window, const std::string& path, bool withBoxes = false);
 
   private:
     zvtest::RunResult Xdotool(const std::vector<std::string>& args);

@@ -44,10 +44,23 @@ const char kCleanDone[] = "The Collective is chased away from this ship.\nDrones
 
 const char kWorldName[] = "Journey Ship";
 const char kWorldNameStored[] = "journey ship";
+// The infected drone; the list shows the drones in the order of their monikers.
+const char kInfectedMoniker[] = "002-jrny-b2c3d-e4f5a-b6c7d-e8f9a";
+const int kInfectedRow = 1;
+const int kDeadRow = 3;
+const int kStatusColumn = 3;
+const char kVirusAlert[] = "The drone '002-jrny-b2c3d-e4f5a-b6c7d-e8f9a (Quennet)' is infected "
+                           "with the virus!\nDo you want to kill it?";
+const char kVirusKilled[] =
+    "Eliminated the defective drone '002-jrny-b2c3d-e4f5a-b6c7d-e8f9a (Quennet)'!";
+// The end of the drone query's walk over the creatures: once per list refresh
+// ("sets va30 hist next" is there twice, the walk's start and its step).
+const char kDroneQuery[] = "untl va30 eq";
 
 // The ship: four drones (one infected, one dead with its body still there),
-// two other creatures living, one exported. Living drones 3, others 2.
-std::string World(bool assimilated)
+// two other creatures living, one exported. Living drones 3, others 2. Once
+// the infected drone was killed, the saved ship has it dead as well.
+std::string World(bool assimilated, bool infectedKilled)
 {
     return std::string(R"({
   "world": "Journey Ship",
@@ -58,7 +71,8 @@ std::string World(bool assimilated)
     {"moniker": "001-jrny-a1b2c-d3e4f-a5b6c-d7e8f", "name": "Idrel Vantor", "age": 144000,
      "chemicals": {"185": 1.0}, "events": [{"type": 3}, {"type": 332, "text": "72000"}]},
     {"moniker": "002-jrny-b2c3d-e4f5a-b6c7d-e8f9a", "name": "Quennet", "age": 96000,
-     "chemicals": {"185": 0.8, "215": 0.4}, "events": [{"type": 3}, {"type": 332, "text": "60000"}]},
+     "chemicals": {"185": 0.8, "215": 0.4}, "events": [{"type": 3}, {"type": 332, "text": "60000"})" +
+           (infectedKilled ? R"(, {"type": 7})" : "") + R"(]},
     {"moniker": "003-jrny-c3d4e-f5a6b-c7d8e-f9a0b", "name": "Liëna", "age": 30000,
      "chemicals": {"185": 0.6}, "events": [{"type": 3}]},
     {"moniker": "004-jrny-d4e5f-a6b7c-d8e9f-a0b1c", "name": "Sorvath", "age": 200000,
@@ -170,11 +184,11 @@ bool Journey::Run()
         return false;
     // Between the assimilation and the clean sweep the engine dies once, at
     // one of the places between the steps, some way into a poll period.
-    const int points[] = {3, 4, 6};
-    m_killPoint = points[std::uniform_int_distribution<int>(0, 2)(m_random)];
+    const int points[] = {3, 4, 5, 6};
+    m_killPoint = points[std::uniform_int_distribution<int>(0, 3)(m_random)];
     return FirstStart() && StartGame() && AssimilateWorld() && KillEngineHere(3) && DroneList() &&
-           KillEngineHere(4) && UpdateWhileRunning() && KillEngineHere(6) && CleanSweep() &&
-           ExitClient();
+           KillEngineHere(4) && VirusCheck() && KillEngineHere(5) && UpdateWhileRunning() &&
+           KillEngineHere(6) && CleanSweep() && AboutDialog() && ExitClient();
 }
 
 bool Journey::Prepare()
@@ -303,7 +317,7 @@ bool Journey::AssimilateWorld()
     if (!WaitUntil(
             [&](const journey::Picture& p)
             {
-                m_queriesBeforeList = Count(EngineLogFrom(from), "sets va30 hist next");
+                m_queriesBeforeList = Count(EngineLogFrom(from), kDroneQuery);
                 return m_view.Lit(p, Tool::Clean) && !m_view.Lit(p, Tool::Assimilate) &&
                        MainWindowView::DroneRows(p).rows.size() == 4;
             },
@@ -356,6 +370,77 @@ bool Journey::DroneList()
           "the status bar counts 3 living drones and 2 other creatures, two different numbers");
     Check(m_view.StatusInk(shown, 0) != m_noneLoaded, "the status bar names the ship");
     Snapshot("drones");
+    return true;
+}
+
+// 5. The infected drone, chosen in the list and checked, dies on the player's
+//    word; the list's next refresh shows it dead.
+bool Journey::VirusCheck()
+{
+    m_step = 5;
+    const journey::Picture before = Window();
+    const MainWindowView::Rows rows = MainWindowView::DroneRows(before);
+    if (!Check(rows.rows.size() == 4 && rows.columns.size() >= 5,
+               "the four drones listed in four columns"))
+        return false;
+    Check(!m_view.Lit(before, Tool::CheckDrone), "Check drone is off while no drone is chosen");
+    const Rect& row = rows.rows[kInfectedRow];
+    Pause();
+    if (!Check(m_desktop.Click(m_window, rows.columns[1] / 2, row.y + row.h / 2),
+               "the click reached the drone list") ||
+        !WaitUntil([&](const journey::Picture& p) { return m_view.Lit(p, Tool::CheckDrone); },
+                   "Check drone on once a drone is chosen"))
+        return false;
+    if (!ClickTool(Tool::CheckDrone))
+        return false;
+    const unsigned long alert = Box("Virus alert", kVirusAlert);
+    if (!alert)
+        return false;
+    Snapshot("virus-alert", 0, true);
+    Check(Caos("outv ooww \"" + std::string(kInfectedMoniker) + "\"") == "3",
+          "the drone lives while the player decides");
+    // Return is the box's default, Yes.
+    if (!Answer(alert, "Return"))
+        return false;
+    const unsigned long success = Box("Success", kVirusKilled);
+    if (!success)
+        return false;
+    // The engine was asked while the box was up; no poll has run since.
+    const std::size_t from = EngineLogSize();
+    Check(Caos("outv ooww \"" + std::string(kInfectedMoniker) + "\"") == "5",
+          "the stand-in has the drone dead, its body still there");
+    m_infectedKilled = true;
+    SaveWorld(true);
+    if (!Answer(success, "Return"))
+        return false;
+    std::size_t queries = 0;
+    MainWindowView::Rows after;
+    journey::Picture shown;
+    if (!WaitUntil(
+            [&](const journey::Picture& p)
+            {
+                queries = Count(EngineLogFrom(from), kDroneQuery);
+                after = MainWindowView::DroneRows(p);
+                shown = p;
+                const auto dead = MainWindowView::CellInk(p, after, kDeadRow, kStatusColumn);
+                return after.rows.size() == 4 && !dead.empty() &&
+                       MainWindowView::CellInk(p, after, kInfectedRow, kStatusColumn) == dead;
+            },
+            "the killed drone's row reads as the dead drone's"))
+        return false;
+    Check(queries <= 1, "the row read dead at the first refresh, not after " +
+                            std::to_string(queries) + " drone queries");
+    const auto alive = MainWindowView::CellInk(shown, after, 0, kStatusColumn);
+    Check(MainWindowView::CellInk(shown, after, 2, kStatusColumn) == alive &&
+              alive != MainWindowView::CellInk(shown, after, kDeadRow, kStatusColumn),
+          "the other drones keep their status");
+    // The refreshed list has no drone chosen, so there is nothing to check.
+    Check(!m_view.Lit(shown, Tool::CheckDrone), "Check drone off after the refresh");
+    // 2 living drones now, as many as the other creatures: the two counts read alike.
+    Check(m_view.StatusInk(shown, 1) != m_view.StatusInk(before, 1) &&
+              m_view.StatusInk(shown, 1) == m_view.StatusInk(shown, 2),
+          "the status bar counts 2 living drones, one less");
+    Snapshot("drone-dead");
     return true;
 }
 
@@ -476,6 +561,35 @@ bool Journey::CleanSweep()
     return true;
 }
 
+// 8. Before leaving, the player looks at the About dialog: its caption, and Ok closes it.
+bool Journey::AboutDialog()
+{
+    m_step = 8;
+    if (!ClickTool(Tool::About))
+        return false;
+    const unsigned long dialog = m_desktop.WaitForWindow("About");
+    if (!Check(dialog != 0, "the dialog \"About\" appears"))
+        return false;
+    // Its picture settles once the banner and the texts are drawn.
+    journey::Picture shown;
+    WaitUntil(
+        [&](const journey::Picture&)
+        {
+            shown = m_desktop.Grab(dialog);
+            return !shown.Empty() && shown.InkBox(Rect{0, 0, shown.Width(), shown.Height() / 2});
+        },
+        "the About dialog drawn");
+    Pause();
+    Snapshot("about", dialog);
+    // Ok stands centred at the foot of the dialog.
+    if (!Check(!shown.Empty(), "the About dialog can be seen") ||
+        !Check(m_desktop.Click(dialog, shown.Width() / 2, shown.Height() - 22),
+               "the click reached the dialog"))
+        return false;
+    return Check(m_desktop.WaitUntilGone(dialog), "the About dialog closed with Ok") &&
+           Check(!m_desktop.Windows("Zorvani Client").empty(), "the main window stays");
+}
+
 // 8. Exit: status 0, nothing left behind.
 bool Journey::ExitClient()
 {
@@ -568,13 +682,14 @@ unsigned long Journey::Box(const std::string& caption, const std::string& text)
     // read until it holds the text or time is up: GTK takes it once the keys
     // are through.
     std::string seen;
+    std::optional<Rect> label;
     const auto guard = Clock::now() + std::chrono::seconds(30);
     for (bool clicked = false; Clock::now() < guard;)
     {
         if (!clicked)
         {
             const journey::Picture p = m_desktop.Grab(box);
-            const auto label = p.InkBox(Rect{0, 0, p.Width(), p.Height() / 2});
+            label = p.InkBox(Rect{0, 0, p.Width(), p.Height() / 2});
             if (label)
                 clicked = m_desktop.SelectAllAt(box, label->x + 1, label->y + 3);
         }
@@ -584,6 +699,9 @@ unsigned long Journey::Box(const std::string& caption, const std::string& text)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     Check(seen == text, "the box \"" + caption + "\" says:\n" + text + "\nbut it says:\n" + seen);
+    // A second click drops the marking again, so that a picture shows the box as it came.
+    if (label)
+        m_desktop.Click(box, label->x + 1, label->y + 3);
     return box;
 }
 
@@ -640,13 +758,13 @@ bool Journey::ClickTool(Tool tool)
     return Check(m_desktop.Click(m_window, x, y), "the click reached the window");
 }
 
-void Journey::Snapshot(const std::string& name)
+void Journey::Snapshot(const std::string& name, unsigned long window, bool withBoxes)
 {
     if (m_settings.shotsDir.empty())
         return;
     const std::string path =
         m_settings.shotsDir + "/" + std::to_string(m_step) + "-" + name + ".png";
-    if (m_desktop.SavePng(m_window, path))
+    if (m_desktop.SavePng(window ? window : m_window, path, withBoxes))
         m_pictures.push_back(path);
     Pause();
 }
@@ -716,7 +834,7 @@ std::vector<std::vector<std::string>> Journey::WorldLists()
 
 void Journey::SaveWorld(bool assimilated)
 {
-    WriteFile(fs::path(m_gameDir) / "world.json", World(assimilated));
+    WriteFile(fs::path(m_gameDir) / "world.json", World(assimilated, m_infectedKilled));
 }
 
 } // namespace journey

@@ -47,8 +47,10 @@ class Journey
     bool StartGame();
     bool AssimilateWorld();
     bool DroneList();
+    bool VirusCheck();
     bool UpdateWhileRunning();
     bool CleanSweep();
+    bool AboutDialog();
     bool ExitClient();
     bool KillEngineHere(int point);
     bool WaitForGame(const std::string& what);
@@ -63,7 +65,9 @@ class Journey
     bool WaitUntil(const std::function<bool(const Picture&)>& seen, const std::string& what,
                    int guardMs = 120000);
     bool ClickTool(Tool tool);
-    void Snapshot(const std::string& name);
+    // A picture of the main window or of another one (a dialog); withBoxes
+    // takes the screen where the window is, so a box open over it shows too.
+    void Snapshot(const std::string& name, unsigned long window = 0, bool withBoxes = false);
     void Pause();
     std::string Caos(const std::string& text);
     std::vector<int> EnginePids();
@@ -87,6 +91,7 @@ class Journey
     std::mt19937 m_random;
     int m_killPoint = 0;
     bool m_worldAssimilated = false;
+    bool m_infectedKilled = false; // the saved ship knows the infected drone dead
     std::vector<std::string> m_notes;
     std::vector<std::string> m_pictures;
     int m_step = 0;

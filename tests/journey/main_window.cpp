@@ -47,7 +47,9 @@ constexpr int kToolbarBand = 60;
 constexpr int kSlack = 3;
 constexpr int kStatusBand = 22;
 constexpr int kStatusPictureRoom = 44;
-constexpr int kSizeGrip = 20;
+// The size grip's stripes reach 22 pixels in from the right edge; a field's
+// ink must not take one of them for text.
+constexpr int kSizeGrip = 30;
 
 } // namespace
 
