@@ -22,7 +22,7 @@ class GtestModalHook : public wxTestingModalHook
 };
 
 // What one message box must look like, and how it is answered.
-struct BoxSpec
+struct ExpectedBox
 {
     wxString caption;
     wxString text;
@@ -37,28 +37,28 @@ struct BoxSpec
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox>
 {
   public:
-    explicit ExpectBox(const BoxSpec& spec) : m_spec(spec) {}
+    explicit ExpectBox(const ExpectedBox& expected) : m_expected(expected) {}
 
   protected:
     int OnInvoked(wxMessageDialog* box) const override
     {
-        EXPECT_EQ(box->GetCaption(), m_spec.caption);
-        EXPECT_EQ(box->GetMessage(), m_spec.text);
+        EXPECT_EQ(box->GetCaption(), m_expected.caption);
+        EXPECT_EQ(box->GetMessage(), m_expected.text);
         EXPECT_EQ(box->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO | wxCENTRE),
-                  m_spec.buttons);
+                  m_expected.buttons);
         // The icon after the library's own choice, not only the flags passed in.
-        EXPECT_EQ(box->GetEffectiveIcon(), m_spec.icon) << m_spec.caption;
-        if (m_spec.loggingOff)
+        EXPECT_EQ(box->GetEffectiveIcon(), m_expected.icon) << m_expected.caption;
+        if (m_expected.loggingOff)
         {
             EXPECT_FALSE(wxLog::IsEnabled()) << "logging on while a box is shown";
         }
-        if (m_spec.whileShown)
-            m_spec.whileShown();
-        return m_spec.answer;
+        if (m_expected.whileShown)
+            m_expected.whileShown();
+        return m_expected.answer;
     }
 
   private:
-    BoxSpec m_spec;
+    ExpectedBox m_expected;
 };
 
 } // namespace zvtest

@@ -20,8 +20,8 @@
 namespace
 {
 
-using zvtest::BoxSpec;
 using zvtest::ExpectBox;
+using zvtest::ExpectedBox;
 using zvtest::GtestModalHook;
 
 // The folder chooser: checks its message and empty start, then picks a folder or
@@ -51,7 +51,7 @@ class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser>
 };
 
 // The "Update error" box for a candidate; it has no icon, only OK.
-BoxSpec UpdateError(const wxString& tried, int answer)
+ExpectedBox UpdateError(const wxString& tried, int answer)
 {
     return {"Update error",
             "Could not find a valid Docking Station installationdir.\nTried: " + tried +

@@ -11,7 +11,7 @@ namespace
 {
 
 using guitest::ExpectBoxes;
-using zvtest::BoxSpec;
+using zvtest::ExpectedBox;
 using zvtest::ListData;
 using zvtest::ListImage;
 using zvtest::ListScript;
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The engine's reply is shown as it came: all its lines, and whatever it holds.
 TEST_F(ScriptCommandsTest, EngineReportShowsTheWholeReplyInTheLogPane)
 {
-    const BoxSpec failed{
+    const ExpectedBox failed{
         "Resistance detected",
         "Failed to assimilate this ship! Before you try again clean sweep the ship "
         "from the Zorvani.",

@@ -26,13 +26,14 @@ namespace guitest
 {
 
 // Runs code and checks that it shows exactly these boxes, in this order.
-template <typename F> void ExpectBoxes(const std::vector<zvtest::BoxSpec>& specs, F&& code)
+template <typename F>
+void ExpectBoxes(const std::vector<zvtest::ExpectedBox>& expectedBoxes, F&& code)
 {
     zvtest::GtestModalHook hook;
     std::vector<std::unique_ptr<zvtest::ExpectBox>> boxes;
-    for (const zvtest::BoxSpec& spec : specs)
+    for (const zvtest::ExpectedBox& expected : expectedBoxes)
     {
-        boxes.push_back(std::make_unique<zvtest::ExpectBox>(spec));
+        boxes.push_back(std::make_unique<zvtest::ExpectBox>(expected));
         hook.AddExpectation(*boxes.back());
     }
     code();

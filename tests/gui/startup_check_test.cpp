@@ -13,7 +13,7 @@ namespace
 {
 
 using guitest::ExpectBoxes;
-using zvtest::BoxSpec;
+using zvtest::ExpectedBox;
 using zvtest::ListData;
 using zvtest::ListImage;
 using zvtest::ListScript;
@@ -21,7 +21,7 @@ using zvtest::ListScript;
 const long kYesNo = wxYES_NO | wxCENTRE;
 const long kOk = wxOK | wxCENTRE;
 
-BoxSpec Upgrade(bool first, int answer)
+ExpectedBox Upgrade(bool first, int answer)
 {
     return {"Upgrade",
             first ? "The files for the Zorvani need to be installed\nbefore your ship can be "
@@ -34,7 +34,7 @@ BoxSpec Upgrade(bool first, int answer)
             kYesNo, wxICON_QUESTION, answer};
 }
 
-BoxSpec Later(bool first)
+ExpectedBox Later(bool first)
 {
     return {"Information",
             first ? "To install the files later this session,\nplease press the update/install "
@@ -45,11 +45,12 @@ BoxSpec Later(bool first)
             kOk, wxICON_INFORMATION};
 }
 
-const BoxSpec kGameRunning{"DS running?",
-                           "It seems that there is an instance of DS running.\nThe files will not "
-                           "be installed/updated until you shutdown the game,\nbecause otherwise "
-                           "it might crash.",
-                           kOk, wxICON_INFORMATION};
+const ExpectedBox kGameRunning{
+    "DS running?",
+    "It seems that there is an instance of DS running.\nThe files will not "
+    "be installed/updated until you shutdown the game,\nbecause otherwise "
+    "it might crash.",
+    kOk, wxICON_INFORMATION};
 
 const char kScriptsTip[] = "Update the scripts in the current ship";
 
@@ -167,7 +168,7 @@ struct ScriptUpdateCase
     const char* label;
     const char* world; // "Startup": none loaded
     bool polling;
-    BoxSpec box;
+    ExpectedBox box;
     std::vector<std::string> recorded; // the script file's worlds afterwards
 };
 
@@ -194,7 +195,7 @@ TEST_P(ScriptUpdate, RunsWithThePollHeldOff)
     else
         Timer().Stop();
 
-    BoxSpec box = c.box;
+    ExpectedBox box = c.box;
     box.whileShown = PollStopped();
     ExpectBoxes({box}, [&] { Command(ID_UPDATE); });
     if (c.polling)

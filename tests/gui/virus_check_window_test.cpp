@@ -15,7 +15,7 @@ namespace
 {
 
 using guitest::ExpectBoxes;
-using zvtest::BoxSpec;
+using zvtest::ExpectedBox;
 
 const long kOk = wxOK | wxCENTRE;
 const long kYesNo = wxYES_NO | wxCENTRE;
@@ -57,7 +57,7 @@ struct CheckCase
     const char* label;
     long row;
     bool infected;
-    std::vector<BoxSpec> boxes; // whileShown is filled in by the test
+    std::vector<ExpectedBox> boxes; // whileShown is filled in by the test
     bool stopEngineUnderAlert = false;
     bool takeBodyUnderAlert = false;
     const char* lifeAfter = "3";
@@ -81,8 +81,8 @@ TEST_P(CheckDroneCase, ShowsTheOutcomeWithThePollHeldOff)
     Select(c.row);
     ASSERT_TRUE(On(ID_CHECK_DRONE));
 
-    std::vector<BoxSpec> boxes = c.boxes;
-    for (BoxSpec& box : boxes)
+    std::vector<ExpectedBox> boxes = c.boxes;
+    for (ExpectedBox& box : boxes)
         box.whileShown = PollStopped();
     if (c.stopEngineUnderAlert)
         boxes[0].whileShown = [this] { StopEngine(); };
@@ -96,12 +96,12 @@ TEST_P(CheckDroneCase, ShowsTheOutcomeWithThePollHeldOff)
     }
 }
 
-const BoxSpec kAlert{"Virus alert",
-                     "The drone '001-aaa (Seven)' is infected with the virus!\nDo you want to "
-                     "kill it?",
-                     kYesNo, wxICON_EXCLAMATION, wxID_YES};
+const ExpectedBox kAlert{"Virus alert",
+                         "The drone '001-aaa (Seven)' is infected with the virus!\nDo you want to "
+                         "kill it?",
+                         kYesNo, wxICON_EXCLAMATION, wxID_YES};
 
-BoxSpec Answered(BoxSpec box, int answer)
+ExpectedBox Answered(ExpectedBox box, int answer)
 {
     box.answer = answer;
     return box;
@@ -204,7 +204,7 @@ TEST_F(CheckDrone, WhileDisconnectedNothingHappens)
 
 TEST_F(CheckDrone, NoDroneToCheckIsNotAValidDroneAndThePollRunsAtOnce)
 {
-    const BoxSpec notValid{kNotValidDroneCaption, kNotValidDroneText, kOk, wxICON_INFORMATION};
+    const ExpectedBox notValid{kNotValidDroneCaption, kNotValidDroneText, kOk, wxICON_INFORMATION};
     // An empty list: the world is not assimilated, nothing listed.
     StartEngine(guitest::kPlainWorld);
     Poll();

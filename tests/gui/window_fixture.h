@@ -39,11 +39,11 @@ template <typename F> void ExpectNoBox(F&& code)
     hook.CheckUnmetExpectations();
 }
 
-// Runs code and checks that it shows exactly this box, answered as the spec says.
-template <typename F> void ExpectOneBox(const zvtest::BoxSpec& spec, F&& code)
+// Runs code and checks that it shows exactly this box, answered as the expectation says.
+template <typename F> void ExpectOneBox(const zvtest::ExpectedBox& expected, F&& code)
 {
     zvtest::GtestModalHook hook;
-    zvtest::ExpectBox box(spec);
+    zvtest::ExpectBox box(expected);
     hook.AddExpectation(box);
     code();
     hook.CheckUnmetExpectations();
