@@ -90,7 +90,6 @@ class Journey
     std::vector<std::string> m_noneLoaded; // status field 0 with no game
     std::mt19937 m_random;
     int m_killPoint = 0;
-    bool m_worldAssimilated = false;
     bool m_infectedKilled = false; // the saved ship knows the infected drone dead
     std::vector<std::string> m_notes;
     std::vector<std::string> m_pictures;
