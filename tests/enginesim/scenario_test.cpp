@@ -21,12 +21,12 @@ TEST(Scenario, JsonTextBecomesWindows1252Bytes)
     } cases[] = {
         {"plain", "plain", true},
         {"Li\xC3\xABna", "Li\xEBna", true}, // ë
-        {"\xE2\x82\xAC", "\x80", true}, // euro sign
-        {"\xC2\x81", "\x81", true},     // a byte Windows-1252 leaves unassigned
-        {"\xC5\xB8", "\x9F", true},     // Ÿ
-        {"\xE4\xB8\xAD", "", false},    // no Windows-1252 byte
-        {"\xC3", "", false},            // cut short
-        {"\xC3\x28", "", false},        // not a continuation byte
+        {"\xE2\x82\xAC", "\x80", true},     // euro sign
+        {"\xC2\x81", "\x81", true},         // a byte Windows-1252 leaves unassigned
+        {"\xC5\xB8", "\x9F", true},         // Ÿ
+        {"\xE4\xB8\xAD", "", false},        // no Windows-1252 byte
+        {"\xC3", "", false},                // cut short
+        {"\xC3\x28", "", false},            // not a continuation byte
     };
     for (const auto& c : cases)
     {
