@@ -27,10 +27,13 @@ bool LocateGame(zv::RegistrySource& registry, Prompts& prompts, wxWindow* parent
 
     if (!registry.KeyExists(kClientKey))
     {
-        prompts.Message(parent, "Registry error",
-                        "The Zorvani are not installed properly, please start the installation "
-                        "of the Zorvani Client again.",
-                        wxOK | wxICON_ERROR | wxCENTRE);
+        wxString text = "The Zorvani are not installed properly, please start the installation "
+                        "of the Zorvani Client again.";
+        // Without a registry there is no installer to run again: say where the keys go.
+        wxString help = registry.MissingKeyHelp();
+        if (!help.empty())
+            text += "\n\n" + help;
+        prompts.Message(parent, "Registry error", text, wxOK | wxICON_ERROR | wxCENTRE);
         return false;
     }
 

@@ -21,6 +21,9 @@ class RegistrySource
     // Reads a string value, expanding environment variables of an expandable string;
     // false (and value untouched) when the key or the value is missing.
     virtual bool QueryString(const wxString& key, const wxString& name, wxString& value) = 0;
+    // What the player needs beyond the error when the client's own key is
+    // missing: where to put the keys. Empty when an installer writes them.
+    virtual wxString MissingKeyHelp() const { return wxString(); }
 };
 
 // The registry of this machine: wxRegKey on Windows, the registry file elsewhere.
@@ -45,8 +48,14 @@ class RegistryFile : public RegistrySource
     // Loads the file; a missing or unreadable file gives an empty registry.
     static RegistryFile Load(const wxString& path);
 
+    // Opens the registry file at path. A missing file is written with the keys
+    // commented out (its folders too), and the registry then tells the player
+    // where it is and what to put in it; that text says so when it cannot be written.
+    static RegistryFile OpenOrCreate(const wxString& path);
+
     bool KeyExists(const wxString& key) override;
     bool QueryString(const wxString& key, const wxString& name, wxString& value) override;
+    wxString MissingKeyHelp() const override { return m_missingKeyHelp; }
 
   private:
     struct Entry
@@ -58,6 +67,11 @@ class RegistryFile : public RegistrySource
     };
     std::vector<wxString> m_keys;
     std::vector<Entry> m_entries;
+    wxString m_missingKeyHelp;
 };
+
+// The help for a registry file that did not exist: written (created) or not,
+// and then why not (reason).
+wxString NewRegistryFileHelp(const wxString& path, bool created, const wxString& reason);
 
 } // namespace zv

@@ -4,11 +4,13 @@
 #include "app/main_frame.h"
 #include "dialog_expectations.h"
 #include "install/game_paths.h"
+#include "platform/registry.h"
 #include "support/ipc_namespace.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <wx/app.h>
@@ -154,6 +156,23 @@ TEST_F(LocateGameWindow, MissingClientKeyShowsTheErrorAndClosesTheWindow)
     EXPECT_FALSE(frame) << "the closed window was not destroyed";
     if (!frame)
         m_frame = nullptr;
+}
+
+// A player without a registry file gets one to fill in, and the box says where.
+TEST_F(LocateGameWindow, MissingRegistryFileIsCreatedAndExplained)
+{
+    const std::string path = m_dirs.str() + "/config/zorvani/registry.ini";
+    setenv("ZORVANI_REGISTRY_FILE", path.c_str(), 1);
+    ExpectBox box({"Registry error",
+                   "The Zorvani are not installed properly, please start the installation of the "
+                   "Zorvani Client again.\n\n" +
+                       zv::NewRegistryFileHelp(path, true, ""),
+                   wxOK | wxCENTRE, wxICON_ERROR, wxID_OK, true});
+    BuildWindow({&box});
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(m_frame)) << "the window was not closed";
+    EXPECT_EQ(g_programDir, "");
+    EXPECT_EQ(g_gameDir, "");
 }
 
 } // namespace

@@ -201,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const ::testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.label); });
 
+// A registry that knows where the player's keys go (the registry file that
+// was missing) adds that below the error, whose own text stays the first line.
+TEST(LocateGameMissingKey, HelpFollowsTheErrorText)
+{
+    struct NoKeys : zv::RegistrySource
+    {
+        bool KeyExists(const wxString&) override { return false; }
+        bool QueryString(const wxString&, const wxString&, wxString&) override { return false; }
+        wxString MissingKeyHelp() const override { return "The file:\n/x/registry.ini"; }
+    } registry;
+    ScriptedPrompts prompts;
+    g_programDir.clear();
+    g_gameDir.clear();
+
+    EXPECT_FALSE(LocateGame(registry, prompts, nullptr));
+
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Registry error");
+    EXPECT_EQ(prompts.messages[0].text,
+              "The Zorvani are not installed properly, please start the installation of the "
+              "Zorvani Client again.\n\nThe file:\n/x/registry.ini");
+    EXPECT_EQ(prompts.messages[0].style, wxOK | wxICON_ERROR | wxCENTRE);
+    EXPECT_TRUE(prompts.choosers.empty());
+    EXPECT_EQ(g_programDir, "");
+    EXPECT_EQ(g_gameDir, "");
+}
+
 TEST(LocateGameLogging, RestoresTheFormerStateOnEveryPath)
 {
     zvtest::TempDir dir;

@@ -2,7 +2,10 @@
 #include "platform/registry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <wx/utils.h>
 
 namespace
 {
@@ -108,6 +111,92 @@ TEST(RegistryFile, LoadsFromDisk)
     ASSERT_TRUE(reg.QueryString(kClient, "Directory", value));
     EXPECT_EQ(value, "D:\\Z\\");
 }
+
+// The player's part: take the comment marks off the key lines the client wrote.
+std::string Uncommented(const std::string& text)
+{
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind(";[", 0) == 0 || line.rfind(";Directory=", 0) == 0)
+            line.erase(0, 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST(RegistryFileOpenOrCreate, MissingFileIsWrittenWithTheKeysToFillIn)
+{
+    zvtest::TempDir dir;
+    const auto path = dir.path() / "config" / "zorvani" / "registry.ini";
+    RegistryFile reg = RegistryFile::OpenOrCreate(wxString(path.string()));
+
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "neither the file nor its folders";
+    EXPECT_FALSE(reg.KeyExists(kClient)) << "the client must go on saying what is missing";
+    EXPECT_FALSE(reg.KeyExists(kGame));
+    const wxString help = reg.MissingKeyHelp();
+    EXPECT_NE(help.find("has been created"), wxString::npos) << help;
+    EXPECT_NE(help.find("\n" + path.string() + "\n"), wxString::npos) << help;
+    EXPECT_NE(help.find(kClient), wxString::npos) << help;
+    EXPECT_NE(help.find(kGame), wxString::npos) << help;
+
+    // What the file offers is what the client reads once the marks are gone.
+    const std::string written = zvtest::TempDir::Read(path);
+    RegistryFile filled = RegistryFile::Parse(Uncommented(written));
+    EXPECT_TRUE(filled.KeyExists(kGame));
+    wxString value;
+    ASSERT_TRUE(filled.QueryString(kClient, "Directory", value));
+    EXPECT_EQ(value, wxGetHomeDir() + "/zorvani");
+
+    // From now on the file is the player's: kept as it is, and no more help.
+    RegistryFile again = RegistryFile::OpenOrCreate(wxString(path.string()));
+    EXPECT_EQ(again.MissingKeyHelp(), "");
+    EXPECT_EQ(zvtest::TempDir::Read(path), written);
+}
+
+struct UnwritableCase
+{
+    const char* label;
+    // Below the test's folder, which also holds a file "blocker" and a folder "folder".
+    const char* file;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class RegistryFileUnwritable : public ::testing::TestWithParam<UnwritableCase>
+{
+};
+
+TEST_P(RegistryFileUnwritable, SaysItCouldNotBeCreated)
+{
+    zvtest::TempDir dir;
+    dir.Write("blocker", "not a folder");
+    std::filesystem::create_directory(dir.path() / "folder");
+    const auto path = dir.path() / GetParam().file;
+
+    zvtest::CapturedLog log;
+    RegistryFile reg = RegistryFile::OpenOrCreate(wxString(path.string()));
+
+    EXPECT_FALSE(std::filesystem::is_regular_file(path));
+    EXPECT_FALSE(reg.KeyExists(kClient));
+    const wxString help = reg.MissingKeyHelp();
+    EXPECT_EQ(help.find("has been created"), wxString::npos) << help;
+    // The system's reason in brackets, then where the file belongs.
+    EXPECT_TRUE(help.Matches("*could not be created (?*):\n" + path.string() + "\n*")) << help;
+    EXPECT_NE(help.find(kClient), wxString::npos) << help;
+    EXPECT_TRUE(log.lines.empty()) << "the library complained on its own: " << log.lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryFileUnwritable,
+                         ::testing::Values(UnwritableCase{"AFileStandsWhereItsFolderWouldBe",
+                                                          "blocker/registry.ini"},
+                                           UnwritableCase{"AFolderHasItsName", "folder"}),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info)
+                         { return std::string(info.param.label); });
 
 struct PathCase
 {

@@ -4,6 +4,8 @@
 #include <wx/config.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 namespace zv
@@ -29,6 +31,57 @@ wxString Decode(const std::string& bytes)
 }
 
 const char kExpandPrefix[] = "expand:";
+
+// A new registry file: the keys a player fills in, commented out so that the
+// client keeps saying what is missing until they are.
+const char kNewFileText[] =
+    "; The Zorvani Client reads the keys it would find in the Windows registry\n"
+    "; from this file. Take the \";\" away from the four lines of the two keys\n"
+    "; below, write in your folders, then start the client again.\n"
+    "; Lines starting with \";\" or \"#\" are comments.\n"
+    ";\n"
+    "; The Zorvani folder: the add-on's files are in its \"files\" folder.\n"
+    "; With \"expand:\" before it, $HOME and other variables may stand in the path.\n"
+    ";[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n"
+    ";Directory=expand:${HOME}/zorvani\n"
+    ";\n"
+    "; The Docking Station folder: the one that holds machine.cfg.\n"
+    ";[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
+    ";Directory=/path/to/Docking Station\n";
+
+// Writes the new registry file and its folders; false with the system's reason.
+bool WriteNewRegistryFile(const wxString& path, wxString& reason)
+{
+    wxString folder = wxFileName(path).GetPath();
+    if (!folder.empty() && !wxDirExists(folder) &&
+        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    {
+        reason = "its folder " + folder + " cannot be made: " + wxSysErrorMsgStr(wxSysErrorCode());
+        return false;
+    }
+    // The system would only say that the name exists.
+    if (wxDirExists(path))
+    {
+        reason = "a folder has its name";
+        return false;
+    }
+    wxFile file;
+    // Never over a file that appeared in the meantime: the player's keys win.
+    if (!file.Create(path, false, wxS_DEFAULT))
+    {
+        reason = wxSysErrorMsgStr(wxSysErrorCode());
+        return false;
+    }
+    const size_t length = sizeof(kNewFileText) - 1;
+    if (file.Write(kNewFileText, length) != length || !file.Close())
+    {
+        reason = wxSysErrorMsgStr(wxSysErrorCode());
+        file.Close();
+        wxRemoveFile(path);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -92,6 +145,47 @@ RegistryFile RegistryFile::Load(const wxString& path)
     if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
         return RegistryFile();
     return Parse(bytes);
+}
+
+RegistryFile RegistryFile::OpenOrCreate(const wxString& path)
+{
+    if (path.empty() || wxFileExists(path))
+        return Load(path);
+    // A failure is told in the box; the library must not pop up its own.
+    wxLogNull loggingOff;
+    wxString reason;
+    bool created = WriteNewRegistryFile(path, reason);
+    if (!created && wxFileExists(path))
+        return Load(path);
+    RegistryFile reg;
+    reg.m_missingKeyHelp = NewRegistryFileHelp(path, created, reason);
+    return reg;
+}
+
+wxString NewRegistryFileHelp(const wxString& path, bool created, const wxString& reason)
+{
+    wxString text = "There is no registry here: the client reads its keys from a registry file. ";
+    if (created)
+    {
+        text += "That file did not exist and has been created, with the keys commented out:\n" +
+                path +
+                "\nTake the \";\" away from the lines of the keys, write in the folders, "
+                "and start the client again:\n";
+    }
+    else
+    {
+        text += "That file does not exist and could not be created";
+        if (!reason.empty())
+            text += " (" + reason + ")";
+        text += ":\n" + path +
+                "\nCreate it with these lines, the folders written in, and start the client "
+                "again:\n";
+    }
+    text += wxString("[") + kClientKey +
+            "]\nDirectory=the Zorvani folder (the add-on's files are in its \"files\" folder)\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
+            "Directory=the Docking Station folder (it holds machine.cfg)";
+    return text;
 }
 
 bool RegistryFile::KeyExists(const wxString& key)

@@ -1,4 +1,5 @@
-// Without a Windows registry the values come from the registry file.
+// Without a Windows registry the values come from the registry file; a player
+// without one gets a new one to fill in and is told where it is.
 #include "platform/registry.h"
 
 namespace zv
@@ -6,7 +7,7 @@ namespace zv
 
 std::unique_ptr<RegistrySource> OpenSystemRegistry()
 {
-    return std::make_unique<RegistryFile>(RegistryFile::Load(DefaultRegistryFilePath()));
+    return std::make_unique<RegistryFile>(RegistryFile::OpenOrCreate(DefaultRegistryFilePath()));
 }
 
 } // namespace zv
