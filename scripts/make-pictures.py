@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the client's toolbar pictures, status pictures, About banner and icon as XPM files in
-src/resources/.
+src/resources/, and the icon for the desktop's menu (PNG at the usual sizes and SVG) in
+data/icons/hicolor/.
 
 The pictures are committed; run this again only to change them:
     python3 scripts/make-pictures.py
@@ -567,6 +568,114 @@ def banner_picture():
     return p.pixels(MAGENTA, keep_edges=True)
 
 
+# --- the desktop icon ---------------------------------------------------------
+# The logo again, as shapes on a 32-unit square: written as SVG for the scalable
+# size and painted with smooth edges for each PNG size, so a menu never shows the
+# 32-pixel picture blown up or shrunk.
+
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "icons", "hicolor")
+ICON_NAME = "zorvani-client"
+ICON_SIZES = (16, 32, 48, 128)
+
+
+def logo_shapes():
+    """(kind, geometry, colour) in drawing order; the geometry follows logo_picture()."""
+    x, y, s = 8, 13, 12
+    d = s // 2
+    return [
+        ("circle", (16, 16, 16), "black"),
+        ("polygon", [(x, y), (x + d, y - d), (x + s + d, y - d), (x + s, y)], "ltgreen"),
+        ("polygon", [(x + s, y), (x + s + d, y - d), (x + s + d, y + s - d), (x + s, y + s)], "dkgreen"),
+        ("rect", (x, y, s, s), "green"),
+        ("rect", (x + s // 3, y, 1, s), "dkgreen"),
+        ("rect", (x + 2 * s // 3, y, 1, s), "dkgreen"),
+        ("rect", (x, y + s // 2, s, 1), "dkgreen"),
+        ("ring", (16, 16, 16, 1.5), "green"),
+    ]
+
+
+def logo_svg():
+    parts = []
+    for kind, g, c in logo_shapes():
+        fill = PALETTE[c]
+        if kind == "circle":
+            parts.append('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (g + (fill,)))
+        elif kind == "polygon":
+            points = " ".join("%g,%g" % p for p in g)
+            parts.append('<polygon points="%s" fill="%s"/>' % (points, fill))
+        elif kind == "rect":
+            parts.append('<rect x="%g" y="%g" width="%g" height="%g" fill="%s"/>' % (g + (fill,)))
+        else:
+            cx, cy, r, w = g
+            parts.append('<circle cx="%g" cy="%g" r="%g" fill="none" stroke="%s" stroke-width="%g"/>'
+                         % (cx, cy, r - w / 2, fill, w))
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+            + "".join("  %s\n" % p for p in parts) + "</svg>\n")
+
+
+def logo_rgba(size, samples=8):
+    """The shapes painted at size x size pixels; each pixel averages samples x samples points."""
+    tests = []
+    for kind, g, c in logo_shapes():
+        rgb = hexrgb(PALETTE[c])
+        if kind == "circle":
+            tests.append((lambda x, y, g=g: (x - g[0]) ** 2 + (y - g[1]) ** 2 <= g[2] ** 2, rgb))
+        elif kind == "polygon":
+            tests.append((lambda x, y, g=g: inside(g, x, y), rgb))
+        elif kind == "rect":
+            tests.append((lambda x, y, g=g: g[0] <= x < g[0] + g[2] and g[1] <= y < g[1] + g[3], rgb))
+        else:
+            tests.append((lambda x, y, g=g: g[2] - g[3] <= math.hypot(x - g[0], y - g[1]) <= g[2], rgb))
+    unit = 32.0 / size
+    rows = []
+    for py in range(size):
+        row = bytearray()
+        for px in range(size):
+            total, sums = 0, [0, 0, 0]
+            for j in range(samples):
+                for i in range(samples):
+                    x, y = (px + (i + 0.5) / samples) * unit, (py + (j + 0.5) / samples) * unit
+                    colour = None
+                    for test, rgb in tests:
+                        if test(x, y):
+                            colour = rgb
+                    if colour:
+                        total += 1
+                        for k in range(3):
+                            sums[k] += colour[k]
+            if total:
+                row += bytes([sums[k] // total for k in range(3)] + [255 * total // (samples * samples)])
+            else:
+                row += bytes(4)
+        rows.append(bytes(row))
+    return rows
+
+
+def write_png(path, size, rows):
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = b"".join(b"\0" + row for row in rows)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def write_desktop_icons():
+    for size in ICON_SIZES:
+        write_png(os.path.join(ICONS, "%dx%d" % (size, size), "apps", ICON_NAME + ".png"), size,
+                  logo_rgba(size))
+    path = os.path.join(ICONS, "scalable", "apps", ICON_NAME + ".svg")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(logo_svg())
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write("tool_exit", exit_picture())
@@ -584,3 +693,4 @@ if __name__ == "__main__":
     write_rgb("status_drone", 79, 44, drone_status_picture())
     write_rgb("status_creature", 71, 44, creature_status_picture())
     write_rgb("about_banner", 360, 99, banner_picture())
+    write_desktop_icons()
