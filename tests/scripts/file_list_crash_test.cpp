@@ -37,6 +37,12 @@ struct Row
     RowSetUp setUp;
 };
 
+// Named in gtest's messages by its name rather than its bytes.
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class FileListCrashTest : public zvtest::KilledRewriteTest,
                           public ::testing::WithParamInterface<Row>
 {
