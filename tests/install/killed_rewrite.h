@@ -1,10 +1,18 @@
 // The killed-rewrite harness: children that rewrite the file list again and again
 // are killed at random moments, and after every kill the list on the disk must be
-// one of the two whole lists they alternate between. The world lists in it cannot
-// be rebuilt, so a missing or torn list is a real loss.
+// one of the whole lists they move between, and the next start of the client must
+// read it without calling it damaged. The world lists in it cannot be rebuilt, so
+// a missing or torn list is a real loss.
+//
+// ZORVANI_CRASH_TRIALS sets the number of kills per test (250 when unset);
+// scripts/test --long sets 1,000.
 #pragma once
 
+#include "install/file_installer.h"
+#include "install/file_list.h"
 #include "install/game_paths.h"
+#include "support/captured_log.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +20,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -43,6 +54,17 @@ inline std::filesystem::path MemoryFolder()
                                                      : std::filesystem::temp_directory_path();
 }
 
+// Kills per test: ZORVANI_CRASH_TRIALS, or 250; 0 when it is set but not a positive number.
+inline int CrashTrials()
+{
+    const char* text = std::getenv("ZORVANI_CRASH_TRIALS");
+    if (!text || !*text)
+        return 250;
+    char* end = nullptr;
+    long trials = std::strtol(text, &end, 10);
+    return *end == '\0' && trials > 0 && trials <= 1000000 ? static_cast<int>(trials) : 0;
+}
+
 // A client folder in memory, set as g_programDir, with its source folder.
 class KilledRewriteTest : public ::testing::Test
 {
@@ -54,27 +76,53 @@ class KilledRewriteTest : public ::testing::Test
         g_gameDir.clear();
     }
     ~KilledRewriteTest() override { g_programDir.clear(); }
-    void AddSource(const std::string& name, std::int32_t stamp)
+    // A source file holding bytes (its name when none are given) with the stamp as its
+    // modification time; the stamp is set last, so a file cut short while it is written
+    // never carries a stamp a list could hold.
+    void AddSource(const std::string& name, std::int32_t stamp, const std::string& bytes = {})
     {
-        std::filesystem::path p = m_dir.Write("files/" + name, name);
+        std::filesystem::path p = m_dir.Write("files/" + name, bytes.empty() ? name : bytes);
         struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
     }
     void WriteList(const std::string& bytes) { m_dir.Write("filelist.hxl", bytes); }
     bool ListExists() const { return std::filesystem::exists(m_dir.path() / "filelist.hxl"); }
     std::string ReadList() const { return TempDir::Read(m_dir.path() / "filelist.hxl"); }
+    void RemoveList() { std::filesystem::remove(m_dir.path() / "filelist.hxl"); }
 
+  public:
     // One rewrite in a child; n counts the child's rewrites from 0, true when one
     // finished.
     using RewriteStep = std::function<bool(long n)>;
 
-    // Starts each child from imageA on the disk; prepare runs in the child and gives
-    // its rewrite. Expects no kill to leave the list missing or other than imageA or
-    // imageB.
+    // The lists a kill may leave, each whole: nullopt stands for no list at all.
+    using WholeLists = std::vector<std::optional<std::string>>;
+
+    struct KilledRewrite
+    {
+        // On the disk before the first child and after a fault (nullopt: no list).
+        std::optional<std::string> start;
+        WholeLists whole;
+        // Runs in the child and gives its rewrite.
+        std::function<RewriteStep()> prepare;
+        // Runs after every kill that left a whole list, for what else must hold then.
+        std::function<void()> check;
+    };
+
+  protected:
+    // Starts each child from imageA on the disk. Expects no kill to leave the list
+    // missing or other than imageA or imageB, and the next start to read it whole.
     void ExpectKilledRewritesLeaveAWholeList(const std::string& imageA, const std::string& imageB,
                                              const std::function<RewriteStep()>& prepare)
     {
-        WriteList(imageA);
+        ExpectKilledRewritesLeaveAWholeList({imageA, {imageA, imageB}, prepare, {}});
+    }
+
+    void ExpectKilledRewritesLeaveAWholeList(const KilledRewrite& rewrite)
+    {
+        const int trials = CrashTrials();
+        ASSERT_GT(trials, 0) << "ZORVANI_CRASH_TRIALS must be a positive number";
+        PutBack(rewrite.start);
         // Rewrites finished by the children, counted across the fork.
         auto* done = static_cast<volatile long*>(::mmap(
             nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -86,7 +134,7 @@ class KilledRewriteTest : public ::testing::Test
             pid_t child = ::fork();
             if (child != 0)
                 return child;
-            RewriteStep step = prepare();
+            RewriteStep step = rewrite.prepare();
             for (long n = 0;; ++n)
                 if (step(n))
                     ++*done;
@@ -123,13 +171,14 @@ class KilledRewriteTest : public ::testing::Test
                                       .count() /
                                   10);
         ASSERT_TRUE(stop(first));
-        WriteList(imageA);
+        PutBack(rewrite.start);
 
         std::mt19937 random(12345);
         std::uniform_int_distribution<long> delay(0, rewriteMicros);
-        const int kRuns = 250;
-        int torn = 0, missing = 0;
-        for (int run = 0; run < kRuns; ++run)
+        int torn = 0, missing = 0, damaged = 0;
+        std::vector<int> left(rewrite.whole.size());
+        begin = std::chrono::steady_clock::now();
+        for (int run = 0; run < trials; ++run)
         {
             long before = *done;
             pid_t child = spawn();
@@ -140,23 +189,74 @@ class KilledRewriteTest : public ::testing::Test
             ASSERT_TRUE(stop(child)) << "child ended on its own";
             ASSERT_TRUE(working) << "child never finished a rewrite";
 
+            std::optional<std::string> now;
+            if (ListExists())
+                now = ReadList();
+            auto found = std::find(rewrite.whole.begin(), rewrite.whole.end(), now);
+            // Judged whatever the bytes, so a torn list that the start calls whole shows too.
+            bool reportsDamage = NextStartReportsDamage();
+            damaged += reportsDamage ? 1 : 0;
+            if (found != rewrite.whole.end())
+            {
+                ++left[static_cast<size_t>(found - rewrite.whole.begin())];
+                if (rewrite.check)
+                    rewrite.check();
+                if (!reportsDamage)
+                    continue;
+            }
+            else
+            {
+                ++(now ? torn : missing);
+            }
             // A fault is counted and the list put back, so the next child starts whole.
-            if (!ListExists())
-            {
-                ++missing;
-                WriteList(imageA);
-                continue;
-            }
-            std::string now = ReadList();
-            if (now != imageA && now != imageB)
-            {
-                ++torn;
-                WriteList(imageA);
-            }
+            PutBack(rewrite.start);
         }
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::string figures = std::to_string(trials) + " trials, " + std::to_string(torn) +
+                              " torn, " + std::to_string(missing) + " missing, " +
+                              std::to_string(damaged) + " damage reported; left per whole list:";
+        for (size_t i = 0; i < left.size(); ++i)
+            figures += std::string(" ") + (rewrite.whole[i] ? "list " : "none ") + "#" +
+                       std::to_string(i) + "=" + std::to_string(left[i]);
+        char took[32];
+        std::snprintf(took, sizeof took, "; %.1f s", seconds);
+        std::printf("killed rewrites: %s%s\n", figures.c_str(), took);
+        RecordProperty("killed_rewrites", figures + took);
         EXPECT_EQ(missing, 0);
         EXPECT_EQ(torn, 0);
+        EXPECT_EQ(damaged, 0);
         ::munmap(const_cast<long*>(done), sizeof(long));
+    }
+
+    // What the client reads first when it starts: the scan of the source folder against
+    // the list. True when it says the list is damaged, shows a box, or leaves a list the
+    // start's own rewrite would have to call damaged (its data section not whole).
+    bool NextStartReportsDamage()
+    {
+        ScriptedPrompts prompts;
+        CapturedLog log;
+        FileInstaller installer(prompts);
+        installer.Scan();
+        bool reported = !prompts.messages.empty();
+        for (const wxString& line : log.lines)
+            reported = reported || line.Contains("is damaged");
+        if (ListExists())
+        {
+            filelist::Decoded decoded = filelist::Decode(ReadList());
+            reported = reported || !decoded.dataSectionWhole ||
+                       decoded.dataDamage != filelist::kWhole ||
+                       decoded.scriptDamage != filelist::kWhole;
+        }
+        return reported;
+    }
+
+    void PutBack(const std::optional<std::string>& list)
+    {
+        if (list)
+            WriteList(*list);
+        else
+            RemoveList();
     }
 
     TempDir m_dir{MemoryFolder()};
