@@ -1,23 +1,12 @@
 // Feeds arbitrary bytes to SplitCosText and cuts the event part into requests,
 // checking what every caller relies on besides "no crash".
+#include "fuzz_check.h"
 #include "platform/text_bytes.h"
 #include "scripts/cos_parser.h"
 #include "scripts/event_scripts.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#define FUZZ_CHECK(cond)                                                                           \
-    do                                                                                             \
-    {                                                                                              \
-        if (!(cond))                                                                               \
-        {                                                                                          \
-            std::fprintf(stderr, "broken promise: %s (line %d)\n", #cond, __LINE__);               \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 namespace
 {

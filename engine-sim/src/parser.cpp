@@ -37,6 +37,11 @@ bool VariableIndex(const std::string& lower, const char* prefix, int& index)
     return true;
 }
 
+// Blocks and values inside one another. The parser, the interpreter and the
+// parsed form's destructor each go one call deeper per level, on a thread
+// stack that is 1 MB on Windows; no script nests anywhere near this.
+constexpr int kMaxNesting = 256;
+
 class Parser
 {
   public:
@@ -68,6 +73,26 @@ class Parser
     {
         throw CaosError(message, 0, m_textSize);
     }
+
+    // One level deeper for as long as it lives.
+    class Nesting
+    {
+      public:
+        Nesting(Parser& parser, const Token& at) : m_parser(parser)
+        {
+            if (++m_parser.m_depth > kMaxNesting)
+                m_parser.Fail("Nested too deep at word " + std::to_string(at.index) +
+                                  " (more than " + std::to_string(kMaxNesting) +
+                                  " blocks and values inside one another)",
+                              at);
+        }
+        ~Nesting() { --m_parser.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+      private:
+        Parser& m_parser;
+    };
 
     bool AtEnd() const { return m_pos >= m_tokens.size(); }
     const Token& Peek() const { return m_tokens[m_pos]; }
@@ -119,6 +144,7 @@ class Parser
     Stmt ParseStatement()
     {
         const Token& t = Peek();
+        const Nesting nesting(*this, t);
         Stmt s;
         s.word = t.index;
         if (t.kind != Token::Kind::Word)
@@ -241,6 +267,7 @@ class Parser
 
     Expr ParseExprFrom(const Token& t, const std::string& owner)
     {
+        const Nesting nesting(*this, t);
         Expr e;
         e.word = t.index;
         switch (t.kind)
@@ -329,6 +356,7 @@ class Parser
     const std::vector<Token>& m_tokens;
     std::size_t m_textSize;
     std::size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace

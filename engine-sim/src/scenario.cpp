@@ -38,6 +38,23 @@ std::int64_t Integer(const json& j, const std::string& what)
     return j.get<std::int64_t>();
 }
 
+// World time and ages, in ticks. Far beyond any world (14 million years at 20
+// ticks a second), and far enough inside 64 bits that the running clock and
+// the age sums never overflow.
+constexpr std::int64_t kMaxTicks = std::int64_t(1) << 53;
+
+std::int64_t Ticks(const json& j, const std::string& what)
+{
+    const std::int64_t ticks = Integer(j, what);
+    if (ticks < 0 || ticks > kMaxTicks)
+        throw ScenarioError{what + " must be 0 to " + std::to_string(kMaxTicks) + " ticks"};
+    return ticks;
+}
+
+// A world's agents, all entries together: each is made one by one, so a
+// count must not cost more than a test world could ever want.
+constexpr std::int64_t kMaxAgents = 100000;
+
 bool Flag(const json& j, const std::string& what)
 {
     if (!j.is_boolean())
@@ -105,7 +122,7 @@ void ReadCreature(const json& c, World& world, std::size_t n)
             at + ": \"lifeState\" is not given but follows from \"events\" and \"body\""};
     std::string moniker = Bytes(c["moniker"], at + " \"moniker\"");
     std::string name = c.contains("name") ? Bytes(c["name"], at + " \"name\"") : std::string();
-    std::int64_t age = c.contains("age") ? Integer(c["age"], at + " \"age\"") : 0;
+    std::int64_t age = c.contains("age") ? Ticks(c["age"], at + " \"age\"") : 0;
     std::vector<HistoryEvent> events;
     if (c.contains("events"))
     {
@@ -226,7 +243,7 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
             if (!c.is_object())
                 throw ScenarioError{"\"clock\" must be an object"};
             if (c.contains("ticks"))
-                fresh.AdvanceTicks(Integer(c["ticks"], "\"clock\".ticks") - fresh.Ticks());
+                fresh.AdvanceTicks(Ticks(c["ticks"], "\"clock\".ticks") - fresh.Ticks());
             if (c.contains("running"))
                 fresh.SetClockRunning(Flag(c["running"], "\"clock\".running"));
         }
@@ -272,6 +289,9 @@ bool LoadScenario(const std::string& text, World& world, ScenarioSettings& setti
                              ? static_cast<int>(Integer(a["species"], "agent species"))
                              : 0;
                 std::int64_t count = a.contains("count") ? Integer(a["count"], "agent count") : 1;
+                if (count > kMaxAgents - static_cast<std::int64_t>(fresh.AgentCount()))
+                    throw ScenarioError{"\"agents\" asks for more than " +
+                                        std::to_string(kMaxAgents) + " agents"};
                 for (std::int64_t k = 0; k < count; ++k)
                     fresh.NewAgent(f, g, sp);
             }

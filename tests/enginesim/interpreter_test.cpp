@@ -235,6 +235,46 @@ TEST(InterpreterErrors, TextThatDoesNotParseRunsNothing)
     EXPECT_EQ(engine.Execute(std::string("outv game \"b\"")).text, "0");
 }
 
+// Each level of nesting is a call deeper in the parser and the interpreter, so
+// a text nested beyond any script's need is refused instead of ending the
+// engine on a full stack.
+TEST(InterpreterErrors, NestingTooDeepIsAnErrorNotACrash)
+{
+    auto repeat = [](const std::string& part, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    struct
+    {
+        std::string caos;
+        bool error;
+        const char* reply;
+    } cases[] = {
+        {repeat("reps 1 ", 100) + "outv 7 " + repeat("repe ", 100), false, "7"},
+        {repeat("doif 1 eq 1 ", 100) + "outv 8 " + repeat("endi ", 100), false, "8"},
+        {repeat("reps 1 ", 100000) + "outv 1 " + repeat("repe ", 100000), true,
+         "Nested too deep at word"},
+        {repeat("loop ", 100000), true, "Nested too deep at word"},
+        {"outv " + repeat("game ", 100000) + "\"x\"", true, "Nested too deep at word"},
+    };
+    Engine engine;
+    for (const auto& c : cases)
+    {
+        Reply r = engine.Execute(c.caos);
+        EXPECT_EQ(r.error, c.error) << c.caos.substr(0, 40);
+        EXPECT_EQ(r.text.rfind(c.reply, 0), 0u) << r.text.substr(0, 200);
+    }
+    enginesim::Request script;
+    script.scriptForm = true;
+    script.text = "scrp 1 2 3 4\n" + repeat("enum 0 0 0 ", 100000);
+    Reply r = engine.Execute(script);
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.text.rfind("Nested too deep at word", 0), 0u) << r.text.substr(0, 200);
+}
+
 TEST(InterpreterErrors, EnginePassesErrorsAsRepliesNotEscapes)
 {
     Engine engine;

@@ -56,6 +56,15 @@ TEST(Scenario, BadScenariosLeaveTheWorldAsItWas)
         R"({"creatures": [{"moniker": "a", "lifeState": 3}]})",
         R"({"creatures": [{"moniker": "a", "body": true, "events": [{"type": 3}, {"type": 5}]}]})",
         R"({"commandBudget": "many"})",
+        // Ticks and ages the running clock could not add to without overflowing.
+        R"({"creatures": [{"moniker": "a", "age": -1}]})",
+        R"({"creatures": [{"moniker": "a", "age": -9223372036854775808}]})",
+        R"({"creatures": [{"moniker": "a", "age": 9007199254740993}]})",
+        R"({"clock": {"ticks": -1}})",
+        R"({"clock": {"ticks": 9223372036854775807}})",
+        // More agents than a world is made of, in one entry or several.
+        R"({"agents": [{"count": 100000000}]})",
+        R"({"agents": [{"count": 60000}, {"count": 40001}]})",
     };
     Engine engine;
     estest::Load(engine, R"({"world": "Kept", "gameVariables": {"v": 7}})");
@@ -66,6 +75,15 @@ TEST(Scenario, BadScenariosLeaveTheWorldAsItWas)
         EXPECT_FALSE(error.empty()) << json;
     }
     EXPECT_EQ(engine.Execute(std::string("outs wnam outv game \"v\"")).text, "Kept7");
+}
+
+TEST(Scenario, LargestTicksAgesAndAgentCountsLoad)
+{
+    Engine engine;
+    estest::Load(engine, R"({"clock": {"ticks": 9007199254740992, "running": false},
+        "agents": [{"count": 99999}],
+        "creatures": [{"moniker": "a", "age": 9007199254740992}]})");
+    EXPECT_EQ(engine.Execute(std::string("outv totl 0 0 0")).text, "100000");
 }
 
 TEST(Scenario, ValuesTransportAndAgents)
