@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -194,6 +195,12 @@ int main(int argc, char** argv)
     };
 
     enginesim::Engine engine;
+    // A clock that never moves on its own, in place before the scenario loads:
+    // stopping the running one afterwards would keep whatever ticks passed while
+    // the scenario was read, and a busy machine would see ages one tick older.
+    if (fixedClock)
+        engine.WithWorld([](enginesim::World& w)
+                         { w.UseTimeSource(std::make_shared<enginesim::SteppedClock>()); });
     if (!scenario.empty())
     {
         std::string error;
