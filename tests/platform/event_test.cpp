@@ -31,6 +31,9 @@ using std::chrono::steady_clock;
 
 // Only stops a hung test; nothing here waits anywhere near as long.
 constexpr int kGuardMs = 30000;
+// A waiter's own time-out, longer than the guard: a waiter that the set did
+// not wake must fail the test, not be saved by the end of its wait.
+constexpr int kWaiterMs = 2 * kGuardMs;
 
 // The thread's state letter in /proc ('S': asleep in the kernel), or 0.
 char ThreadState(pid_t tid)
@@ -78,7 +81,7 @@ class EventTest : public ::testing::Test
             [this, tid]
             {
                 *tid = static_cast<pid_t>(syscall(SYS_gettid));
-                const bool got = ipc::WaitEvent(m_event.get(), kGuardMs);
+                const bool got = ipc::WaitEvent(m_event.get(), kWaiterMs);
                 std::lock_guard<std::mutex> lock(m_lock);
                 ++m_released;
                 m_got += got ? 1 : 0;
