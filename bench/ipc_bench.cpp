@@ -11,7 +11,8 @@
 // - a ping-pong over the engine link's own primitives (mutex taken and given
 //   back, result event reset, request event set, wait for the result or the
 //   process's end);
-// - Execute "outv 1" over shared memory, and over CPX on loopback (a TCP
+// - Execute "outv 1" over shared memory, with the stand-in keeping no log and
+//   logging to a file as it usually does; and over CPX on loopback (a TCP
 //   connection per request, the stand-in's CPX server passing it through its
 //   block).
 //
@@ -344,16 +345,25 @@ EngineRoute CpxRouteOf(const zvtest::ChildProcess& engine)
     return route;
 }
 
-// "outv 1" and its answer, over the way given by state.range(0): 0 shared memory, 1 CPX.
+// "outv 1" and its answer, over the way given by state.range(0) (0 shared memory, 1 CPX),
+// with the stand-in's log (state.range(1) 1) or without (0).
 void BM_ExecuteRoundTrip(benchmark::State& state)
 {
     const bool overCpx = state.range(0) == 1;
-    state.SetLabel(overCpx ? "cpx" : "shared memory");
-    // The stand-in logs every exchange: to a file, not into memory.
+    const bool logged = state.range(1) == 1;
+    state.SetLabel(std::string(overCpx ? "cpx" : "shared memory") +
+                   (logged ? ", stand-in's log" : ", no log"));
+    // The stand-in logs every exchange (to a file, not into memory) before it
+    // signals the reply, so its log is part of the round trip; without it,
+    // what is left is the link and the stand-in's interpreter.
     zvtest::TempDir dir;
     zvtest::ChildProcess engine;
-    if (!StartReady(engine, {ENGINE_SIM_PATH, "--game", kGame, "--log",
-                             (dir.path() / "engine.log").string(), "--cpx", "127.0.0.1:0"}))
+    std::vector<std::string> args = {ENGINE_SIM_PATH, "--game", kGame, "--cpx", "127.0.0.1:0"};
+    if (logged)
+        args.insert(args.end(), {"--log", (dir.path() / "engine.log").string()});
+    else
+        args.push_back("--no-log");
+    if (!StartReady(engine, args))
     {
         state.SkipWithError("the engine stand-in did not start");
         return;
@@ -410,7 +420,7 @@ void BM_LinkPingPong(benchmark::State& state)
 BENCHMARK(BM_FutexFloor)->UseRealTime();
 BENCHMARK(BM_CondVarFloor)->UseRealTime();
 BENCHMARK(BM_LinkPingPong)->UseRealTime();
-BENCHMARK(BM_ExecuteRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_ExecuteRoundTrip)->Args({0, 0})->Args({0, 1})->Args({1, 1})->UseRealTime();
 
 // --- the summary ---------------------------------------------------------------------
 
@@ -418,6 +428,8 @@ BENCHMARK(BM_ExecuteRoundTrip)->Arg(0)->Arg(1)->UseRealTime();
 class SummaryReporter : public benchmark::ConsoleReporter
 {
   public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -445,8 +457,9 @@ class SummaryReporter : public benchmark::ConsoleReporter
             {"BM_FutexFloor", "futex ping-pong (the floor)"},
             {"BM_CondVarFloor", "mutex + condition variable ping-pong"},
             {"BM_LinkPingPong", "engine link primitives ping-pong"},
-            {"BM_ExecuteRoundTrip/0", "Execute \"outv 1\", shared memory"},
-            {"BM_ExecuteRoundTrip/1", "Execute \"outv 1\", CPX"},
+            {"BM_ExecuteRoundTrip/0/0", "Execute \"outv 1\", shared memory"},
+            {"BM_ExecuteRoundTrip/0/1", "  the same, stand-in logging to a file"},
+            {"BM_ExecuteRoundTrip/1/1", "Execute \"outv 1\", CPX, logging"},
         };
         for (const auto& [key, title] : rows)
         {
