@@ -365,10 +365,10 @@ bool ProcessEnded(Object* process)
     return !ProcessAlive(process->pid);
 }
 
-// The client opens the engine's process for every request. Making a pidfd and
-// closing it again costs more than all the rest of the client's side of an
-// exchange, so the last one made is kept while its process lives, and the
-// next open of that process costs one look at it instead.
+// The client opens the engine's process for every request. A pidfd made and
+// closed each time costs two system calls, the close after the reply has
+// come; so the last one made is kept while its process lives, and the next
+// open of that process costs one look at it instead.
 std::mutex g_lastProcessLock;
 std::shared_ptr<PidFd> g_lastProcess;
 
