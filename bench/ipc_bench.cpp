@@ -1,9 +1,25 @@
 // One Execute round trip against the engine stand-in in a second process,
-// beside the floor: a bare two-process ping-pong over the same primitives
-// (mutex taken and given back, result event reset, request event set, wait
-// for the result or the process's end); and the same round trip over CPX on
-// loopback (a TCP connection per request, the stand-in's CPX server passing it
-// through its block), to compare with the shared-memory one in the same run.
+// against the floor of the machine and of the primitives it is made of:
+//
+// - a bare futex ping-pong between two processes (a word each way, woken and
+//   waited for with nothing else): the least that any two-process exchange
+//   over shared memory costs here;
+// - the same ping-pong over the primitives the engine link had before its
+//   events were futexes (a robust mutex, process-shared condition variables
+//   under robust mutexes, a process check between 5 ms slices), kept here
+//   only so that the two can be compared in one run;
+// - a ping-pong over the engine link's own primitives (mutex taken and given
+//   back, result event reset, request event set, wait for the result or the
+//   process's end);
+// - Execute "outv 1" over shared memory, with the stand-in keeping no log and
+//   logging to a file as it usually does; and over CPX on loopback (a TCP
+//   connection per request, the stand-in's CPX server passing it through its
+//   block).
+//
+// After the table, the medians of the run and their ratios to the futex floor.
+// The machine is shared: run it with --benchmark_repetitions (9 unless asked
+// otherwise) and interleaved repetitions, so that a busy spell falls on every
+// benchmark alike.
 #include "game/caos_connection.h"
 #include "platform/engine_ipc.h"
 #include "support/child_process.h"
@@ -12,12 +28,301 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <linux/futex.h>
+#include <map>
+#include <new>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
 
 const char kGame[] = "Bench Engine";
+
+// --- a second process for the floors ----------------------------------------------
+
+// Shared anonymous memory for a forked partner.
+template <class T> T* MapShared()
+{
+    void* p = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : new (p) T();
+}
+
+template <class T> void UnmapShared(T* p)
+{
+    if (p)
+        munmap(p, sizeof(T));
+}
+
+// Forks a partner that runs serve(shared) and ends with it (or with this process).
+template <class T, class Serve> pid_t ForkPartner(T* shared, Serve serve)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        serve(shared);
+        _exit(0);
+    }
+    return pid;
+}
+
+// --- the bare futex floor ------------------------------------------------------------
+
+long Futex(std::uint32_t* word, int op, std::uint32_t value)
+{
+    return syscall(SYS_futex, word, op, value, nullptr, nullptr, 0);
+}
+
+// One word each way: 0 empty, 1 posted, 2 empty with its reader asleep on it.
+// Only a reader that said it sleeps costs its poster a wake-up call, as with a
+// POSIX semaphore; anything less would not be a floor.
+enum : std::uint32_t
+{
+    kEmpty,
+    kPosted,
+    kAsleep
+};
+
+struct FutexPair
+{
+    std::uint32_t request = kEmpty;
+    std::uint32_t reply = kEmpty;
+    bool stop = false;
+};
+
+void Post(std::uint32_t* word)
+{
+    if (__atomic_exchange_n(word, kPosted, __ATOMIC_ACQ_REL) == kAsleep)
+        Futex(word, FUTEX_WAKE, 1);
+}
+
+// Returns once the word is posted, and empties it.
+void Await(std::uint32_t* word)
+{
+    for (;;)
+    {
+        std::uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+        if (v == kPosted)
+        {
+            __atomic_store_n(word, kEmpty, __ATOMIC_RELAXED);
+            return;
+        }
+        if (v == kEmpty && !__atomic_compare_exchange_n(word, &v, kAsleep, false, __ATOMIC_ACQ_REL,
+                                                        __ATOMIC_ACQUIRE))
+            continue;
+        Futex(word, FUTEX_WAIT, kAsleep);
+    }
+}
+
+// The partner's side: answers every request until told to stop.
+void ServeFutex(FutexPair* p)
+{
+    for (;;)
+    {
+        Await(&p->request);
+        if (__atomic_load_n(&p->stop, __ATOMIC_ACQUIRE))
+            return;
+        Post(&p->reply);
+    }
+}
+
+void BM_FutexFloor(benchmark::State& state)
+{
+    FutexPair* pair = MapShared<FutexPair>();
+    const pid_t partner = pair ? ForkPartner(pair, ServeFutex) : -1;
+    if (partner < 0)
+    {
+        state.SkipWithError("no partner process");
+        UnmapShared(pair);
+        return;
+    }
+    for (auto _ : state)
+    {
+        Post(&pair->request);
+        Await(&pair->reply);
+    }
+    __atomic_store_n(&pair->stop, true, __ATOMIC_RELEASE);
+    Post(&pair->request);
+    waitpid(partner, nullptr, 0);
+    UnmapShared(pair);
+}
+
+// --- the primitives the engine link had before ------------------------------------
+
+constexpr long kProcessCheckNs = 5 * 1000 * 1000;
+
+timespec MonotonicAfter(long ns)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    t.tv_nsec += ns;
+    while (t.tv_nsec >= 1000000000L)
+    {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+void InitRobust(pthread_mutex_t* m)
+{
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(m, &a);
+    pthread_mutexattr_destroy(&a);
+}
+
+void LockRobust(pthread_mutex_t* m)
+{
+    if (pthread_mutex_lock(m) == EOWNERDEAD)
+        pthread_mutex_consistent(m);
+}
+
+struct CondEvent
+{
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+    int signalled = 0;
+    int manualReset = 0;
+    bool stop = false;
+
+    void Init(bool manual)
+    {
+        InitRobust(&lock);
+        pthread_condattr_t ca;
+        pthread_condattr_init(&ca);
+        pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
+        pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+        pthread_cond_init(&changed, &ca);
+        pthread_condattr_destroy(&ca);
+        manualReset = manual;
+    }
+    bool Take()
+    {
+        if (!signalled)
+            return false;
+        if (!manualReset)
+            signalled = 0;
+        return true;
+    }
+    void Set()
+    {
+        LockRobust(&lock);
+        signalled = 1;
+        pthread_cond_broadcast(&changed);
+        pthread_mutex_unlock(&lock);
+    }
+    void Reset()
+    {
+        LockRobust(&lock);
+        signalled = 0;
+        pthread_mutex_unlock(&lock);
+    }
+    // The engine's side: no time-out.
+    bool Wait()
+    {
+        LockRobust(&lock);
+        while (!signalled)
+            if (pthread_cond_wait(&changed, &lock) == EOWNERDEAD)
+                pthread_mutex_consistent(&lock);
+        const bool fired = Take();
+        const bool end = stop;
+        pthread_mutex_unlock(&lock);
+        return fired && !end;
+    }
+    // The client's side: slices, with a look at the process between them.
+    bool WaitOrEnd(int pidfd)
+    {
+        for (;;)
+        {
+            LockRobust(&lock);
+            if (!signalled)
+            {
+                const timespec until = MonotonicAfter(kProcessCheckNs);
+                if (pthread_cond_clockwait(&changed, &lock, CLOCK_MONOTONIC, &until) == EOWNERDEAD)
+                    pthread_mutex_consistent(&lock);
+            }
+            const bool fired = Take();
+            pthread_mutex_unlock(&lock);
+            if (fired)
+                return true;
+            pollfd p{pidfd, POLLIN, 0};
+            if (poll(&p, 1, 0) != 0)
+                return false;
+        }
+    }
+};
+
+struct CondLink
+{
+    pthread_mutex_t mutex;
+    CondEvent request, result;
+};
+
+void ServeCondVar(CondLink* l)
+{
+    while (l->request.Wait())
+        l->result.Set();
+}
+
+void BM_CondVarFloor(benchmark::State& state)
+{
+    CondLink* link = MapShared<CondLink>();
+    if (link)
+    {
+        InitRobust(&link->mutex);
+        link->request.Init(false);
+        link->result.Init(true);
+    }
+    const pid_t partner = link ? ForkPartner(link, ServeCondVar) : -1;
+    const int pidfd = partner > 0 ? static_cast<int>(syscall(SYS_pidfd_open, partner, 0)) : -1;
+    if (pidfd < 0)
+    {
+        state.SkipWithError("no partner process");
+        if (partner > 0)
+        {
+            kill(partner, SIGKILL);
+            waitpid(partner, nullptr, 0);
+        }
+        UnmapShared(link);
+        return;
+    }
+    for (auto _ : state)
+    {
+        const timespec until = MonotonicAfter(500 * 1000 * 1000L);
+        if (pthread_mutex_clocklock(&link->mutex, CLOCK_MONOTONIC, &until) == EOWNERDEAD)
+            pthread_mutex_consistent(&link->mutex);
+        link->result.Reset();
+        link->request.Set();
+        link->result.WaitOrEnd(pidfd);
+        pthread_mutex_unlock(&link->mutex);
+    }
+    LockRobust(&link->request.lock);
+    link->request.stop = true;
+    pthread_mutex_unlock(&link->request.lock);
+    link->request.Set();
+    waitpid(partner, nullptr, 0);
+    close(pidfd);
+    UnmapShared(link);
+}
+
+// --- the engine link ---------------------------------------------------------------
 
 // Starts a program and returns once it has printed its "ready" line.
 bool StartReady(zvtest::ChildProcess& child, const std::vector<std::string>& args)
@@ -40,16 +345,25 @@ EngineRoute CpxRouteOf(const zvtest::ChildProcess& engine)
     return route;
 }
 
-// "outv 1" and its answer, over the way given by state.range(0): 0 shared memory, 1 CPX.
+// "outv 1" and its answer, over the way given by state.range(0) (0 shared memory, 1 CPX),
+// with the stand-in's log (state.range(1) 1) or without (0).
 void BM_ExecuteRoundTrip(benchmark::State& state)
 {
     const bool overCpx = state.range(0) == 1;
-    state.SetLabel(overCpx ? "cpx" : "shared memory");
-    // The stand-in logs every exchange: to a file, not into memory.
+    const bool logged = state.range(1) == 1;
+    state.SetLabel(std::string(overCpx ? "cpx" : "shared memory") +
+                   (logged ? ", stand-in's log" : ", no log"));
+    // The stand-in logs every exchange (to a file, not into memory) before it
+    // signals the reply, so its log is part of the round trip; without it,
+    // what is left is the link and the stand-in's interpreter.
     zvtest::TempDir dir;
     zvtest::ChildProcess engine;
-    if (!StartReady(engine, {ENGINE_SIM_PATH, "--game", kGame, "--log",
-                             (dir.path() / "engine.log").string(), "--cpx", "127.0.0.1:0"}))
+    std::vector<std::string> args = {ENGINE_SIM_PATH, "--game", kGame, "--cpx", "127.0.0.1:0"};
+    if (logged)
+        args.insert(args.end(), {"--log", (dir.path() / "engine.log").string()});
+    else
+        args.push_back("--no-log");
+    if (!StartReady(engine, args))
     {
         state.SkipWithError("the engine stand-in did not start");
         return;
@@ -71,7 +385,7 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
     engine.Wait();
 }
 
-void BM_BarePingPong(benchmark::State& state)
+void BM_LinkPingPong(benchmark::State& state)
 {
     namespace ipc = zv::ipc;
     const std::string name = std::string(kGame) + " floor";
@@ -103,21 +417,88 @@ void BM_BarePingPong(benchmark::State& state)
     peer.Wait();
 }
 
-BENCHMARK(BM_BarePingPong)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_ExecuteRoundTrip)
-    ->Arg(0)
-    ->Arg(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
+BENCHMARK(BM_FutexFloor)->UseRealTime();
+BENCHMARK(BM_CondVarFloor)->UseRealTime();
+BENCHMARK(BM_LinkPingPong)->UseRealTime();
+BENCHMARK(BM_ExecuteRoundTrip)->Args({0, 0})->Args({0, 1})->Args({1, 1})->UseRealTime();
+
+// --- the summary ---------------------------------------------------------------------
+
+// The console's table as usual, and the median (or the single run) of each benchmark kept.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+  public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if ((median || single) && !run.error_occurred)
+            {
+                std::string key = run.run_name.function_name;
+                if (!run.run_name.args.empty())
+                    key += "/" + run.run_name.args;
+                m_microseconds[key] = run.GetAdjustedRealTime() *
+                                      benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                                      benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+    }
+
+    void PrintSummary() const
+    {
+        const auto floor = m_microseconds.find("BM_FutexFloor");
+        std::printf("\nMedians of this run, against the bare futex ping-pong:\n");
+        const std::pair<const char*, const char*> rows[] = {
+            {"BM_FutexFloor", "futex ping-pong (the floor)"},
+            {"BM_CondVarFloor", "mutex + condition variable ping-pong"},
+            {"BM_LinkPingPong", "engine link primitives ping-pong"},
+            {"BM_ExecuteRoundTrip/0/0", "Execute \"outv 1\", shared memory"},
+            {"BM_ExecuteRoundTrip/0/1", "  the same, stand-in logging to a file"},
+            {"BM_ExecuteRoundTrip/1/1", "Execute \"outv 1\", CPX, logging"},
+        };
+        for (const auto& [key, title] : rows)
+        {
+            const auto it = m_microseconds.find(key);
+            if (it == m_microseconds.end())
+                continue;
+            std::printf("  %-40s %9.2f us", title, it->second);
+            if (floor != m_microseconds.end() && floor->second > 0)
+                std::printf("  %6.2f x", it->second / floor->second);
+            std::printf("\n");
+        }
+    }
+
+  private:
+    std::map<std::string, double> m_microseconds;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     zvtest::UseOwnIpcNamespace();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Defaults first, so that the same options on the command line win.
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    for (std::string* d : {&repetitions, &aggregates, &interleave})
+        args.push_back(d->data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -37,6 +37,7 @@ const char kUsage[] =
     "  --scenario FILE        JSON scenario for the starting world (default: the start-up world)\n"
     "  --capacity N           size of the data area in bytes (default 1048576)\n"
     "  --log FILE             append the log to FILE (default: stderr)\n"
+    "  --no-log               keep no log (to measure the engine link without it)\n"
     "  --fixed-clock          world time advances only by \"zvsim tick\"\n"
     "  --command-budget N     commands one request may run (default 20000000; 0: no limit, as the "
     "game)\n"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     std::string game = enginesim::kDefaultGameName;
     std::string scenario, logPath;
     long long capacity = 1 << 20;
-    bool capacityGiven = false, fixedClock = false;
+    bool capacityGiven = false, fixedClock = false, noLog = false;
     long long holdAtStart = -1;
     long long commandBudget = -1;
     enginesim::Faults faults;
@@ -122,6 +123,8 @@ int main(int argc, char** argv)
             text(scenario);
         else if (a == "--log")
             text(logPath);
+        else if (a == "--no-log")
+            noLog = true;
         else if (a == "--capacity")
             value(capacity), capacityGiven = true;
         else if (a == "--fixed-clock")
@@ -177,7 +180,7 @@ int main(int argc, char** argv)
     }
 
     std::ofstream logFile;
-    if (!logPath.empty())
+    if (!logPath.empty() && !noLog)
     {
         logFile.open(logPath, std::ios::app | std::ios::binary);
         if (!logFile)
@@ -190,6 +193,8 @@ int main(int argc, char** argv)
     std::mutex logMutex;
     auto logLine = [&](const std::string& text)
     {
+        if (noLog)
+            return;
         std::lock_guard<std::mutex> lock(logMutex);
         log << Stamp() << text << std::flush;
     };
@@ -241,8 +246,11 @@ int main(int argc, char** argv)
         return 1;
     }
     engine.AttachServer(&server);
-    server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp)
-    { logLine(enginesim::FormatExchange(rq, rp)); };
+    // A line per exchange, written before the reply is signalled: whoever has
+    // the reply finds it in the log.
+    if (!noLog)
+        server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp)
+        { logLine(enginesim::FormatExchange(rq, rp)); };
 
     engine.SetQuitHandler([] { g_stop = true; });
     std::signal(SIGINT, OnSignal);

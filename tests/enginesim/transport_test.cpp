@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -471,6 +472,20 @@ TEST(ChildProcess, CommandBudgetOption)
     StandInObjects::Exchange x = objects.Send("setv va00 0 reps 100 addv va00 1 repe");
     EXPECT_TRUE(x.error);
     EXPECT_EQ(x.reply.rfind("Stopped after 50 commands", 0), 0u) << x.reply;
+}
+
+// Without a log the program still serves, and writes nowhere: not to the log
+// file it was also given, not to standard error.
+TEST(ChildProcess, NoLogOptionServesAndWritesNothing)
+{
+    Child child;
+    ASSERT_TRUE(child.Start({"--no-log"})) << child.Errors();
+    StandInObjects objects(UniqueGame());
+    EXPECT_EQ(objects.Send("outv 2").reply, "2");
+    EXPECT_EQ(objects.Send("zvsim quit").reply, "");
+    EXPECT_EQ(child.WaitExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(child.LogPath()));
+    EXPECT_EQ(child.Errors(), "");
 }
 
 TEST(ChildProcess, BadUsageEndsWithStatusTwo)

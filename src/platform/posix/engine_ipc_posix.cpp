@@ -4,18 +4,23 @@
 // (with an optional namespace prefix from ZORVANI_IPC_NAMESPACE, which keeps
 // parallel tests and demos apart the way Windows sessions do). The mutex is a
 // robust process-shared mutex, so an owner that dies gives "abandoned" as on
-// Windows. An event is a flag with a condition variable. Windows removes a
-// named object when its creator's last handle goes; here an object whose
-// creator has died counts as absent, which is what a client of a crashed
-// engine sees there too.
+// Windows. An event is a futex word in its shared object: every request costs
+// a set and a wait on each side, and a futex keeps both in user space unless
+// a thread really has to sleep or be woken. Windows removes a named object
+// when its creator's last handle goes; here an object whose creator has died
+// counts as absent, which is what a client of a crashed engine sees there too.
 #include "platform/engine_ipc.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
@@ -31,7 +36,8 @@ namespace
 {
 
 constexpr std::uint32_t kMutexTag = 0x5a764d78; // "ZvMx"
-constexpr std::uint32_t kEventTag = 0x5a764576; // "ZvEv"
+// An event of another layout (an older build) carries another tag and is not used.
+constexpr std::uint32_t kEventTag = 0x5a764678; // "ZvFx"
 
 // How often a wait for the engine's reply looks at the engine's process.
 constexpr long kProcessCheckNs = 5 * 1000 * 1000;
@@ -51,9 +57,13 @@ struct SharedMutex
 struct SharedEvent
 {
     SharedHeader header;
-    pthread_mutex_t lock;
-    pthread_cond_t changed;
-    std::int32_t signalled;
+    // The futex word: 1 while the event is set, 0 while it is clear.
+    std::uint32_t state;
+    // Threads of any process inside a wait on the event. A set that finds none
+    // makes no system call, which is the common case when the engine answers
+    // before the client has gone to sleep. A waiter that died inside its wait
+    // stays counted; that costs needless wake-ups, never a lost one.
+    std::uint32_t waiters;
     std::int32_t manualReset;
 };
 
@@ -63,6 +73,18 @@ enum class Kind
     Event,
     Mapping,
     Process
+};
+
+// A pidfd: it names one process, whatever its number becomes later, and reads
+// as ended once that process has.
+struct PidFd
+{
+    PidFd(pid_t p, int f) : pid(p), fd(f) {}
+    ~PidFd() { close(fd); }
+    PidFd(const PidFd&) = delete;
+    PidFd& operator=(const PidFd&) = delete;
+    const pid_t pid;
+    const int fd;
 };
 
 } // namespace
@@ -76,7 +98,7 @@ struct Object
     void* shared = nullptr;
     std::size_t sharedSize = 0;
     pid_t pid = 0;
-    int pidfd = -1;
+    std::shared_ptr<PidFd> pidfd; // null where the kernel has no pidfds
 };
 
 namespace
@@ -122,12 +144,6 @@ bool ProcessAlive(pid_t pid)
     return true;
 }
 
-void LockRobust(pthread_mutex_t* m)
-{
-    if (pthread_mutex_lock(m) == EOWNERDEAD)
-        pthread_mutex_consistent(m);
-}
-
 timespec MonotonicAfter(long ns)
 {
     timespec t;
@@ -139,6 +155,34 @@ timespec MonotonicAfter(long ns)
         ++t.tv_sec;
     }
     return t;
+}
+
+timespec MonotonicAfterMs(unsigned ms)
+{
+    timespec t = MonotonicAfter(static_cast<long>(ms % 1000) * 1000000L);
+    t.tv_sec += ms / 1000;
+    return t;
+}
+
+// The word is in memory that other processes map, so the futex calls are the
+// shared kind (no FUTEX_PRIVATE_FLAG).
+
+// Sleeps while *word holds expected, until woken or until the monotonic
+// deadline (null: none). 0 when woken, else the errno: EAGAIN (the word had
+// changed already), EINTR, ETIMEDOUT or a real failure.
+int FutexWait(std::uint32_t* word, std::uint32_t expected, const timespec* deadline)
+{
+    // The bitset form takes an absolute time, so a wait interrupted by a
+    // signal or woken for nothing goes back to sleep with the same deadline.
+    if (syscall(SYS_futex, word, FUTEX_WAIT_BITSET, expected, deadline, nullptr,
+                FUTEX_BITSET_MATCH_ANY) == 0)
+        return 0;
+    return errno;
+}
+
+void FutexWake(std::uint32_t* word, int count)
+{
+    syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0);
 }
 
 ObjectPtr OpenShared(const std::string& name, Kind kind, std::size_t size, std::uint32_t tag)
@@ -243,24 +287,115 @@ SharedEvent* EventOf(Object* o)
     return (o && o->kind == Kind::Event) ? static_cast<SharedEvent*>(o->shared) : nullptr;
 }
 
-// Takes the flag if set (clearing it for an auto-reset event). Caller holds the lock.
+// Takes the signal if the event is set, clearing it for an auto-reset event:
+// of several waiters on one signal exactly one wins.
 bool TakeSignal(SharedEvent* e)
 {
-    if (!e->signalled)
+    if (__atomic_load_n(&e->state, __ATOMIC_SEQ_CST) == 0)
         return false;
-    if (!e->manualReset)
-        e->signalled = 0;
-    return true;
+    if (e->manualReset)
+        return true;
+    std::uint32_t set = 1;
+    return __atomic_compare_exchange_n(&e->state, &set, 0u, false, __ATOMIC_SEQ_CST,
+                                       __ATOMIC_SEQ_CST);
+}
+
+enum class Sleep
+{
+    Signalled,
+    DeadlinePassed,
+    Failed
+};
+
+// Takes the event's signal, sleeping until there is one or until the deadline
+// (null: none). The caller counts itself among the waiters first: a setter
+// that saw no waiter would not wake it.
+Sleep SleepForSignal(SharedEvent* e, const timespec* deadline)
+{
+    for (;;)
+    {
+        // Whatever ended the sleep (a wake-up, a signal, a change before it
+        // began), the word is what tells; a wake-up that another waiter's
+        // take made stale is slept through.
+        if (TakeSignal(e))
+            return Sleep::Signalled;
+        switch (FutexWait(&e->state, 0, deadline))
+        {
+        case 0:
+        case EAGAIN:
+        case EINTR:
+            break;
+        case ETIMEDOUT:
+            return TakeSignal(e) ? Sleep::Signalled : Sleep::DeadlinePassed;
+        default:
+            return Sleep::Failed;
+        }
+    }
+}
+
+// Counts the caller among the waiters while it is in scope.
+class Waiting
+{
+  public:
+    explicit Waiting(SharedEvent* e) : m_event(e)
+    {
+        // Ordered before the caller's next look at the word; SetEvent orders
+        // its change of the word before its look at the count. So either the
+        // waiter sees the signal or the setter sees the waiter.
+        __atomic_add_fetch(&m_event->waiters, 1u, __ATOMIC_SEQ_CST);
+    }
+    ~Waiting() { __atomic_sub_fetch(&m_event->waiters, 1u, __ATOMIC_SEQ_CST); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+  private:
+    SharedEvent* m_event;
+};
+
+bool PidFdEnded(const PidFd& pidfd)
+{
+    pollfd p{pidfd.fd, POLLIN, 0};
+    return poll(&p, 1, 0) != 0; // readable (ended) or an error
 }
 
 bool ProcessEnded(Object* process)
 {
-    if (process->pidfd >= 0)
-    {
-        pollfd p{process->pidfd, POLLIN, 0};
-        return poll(&p, 1, 0) != 0; // readable (ended) or an error
-    }
+    if (process->pidfd)
+        return PidFdEnded(*process->pidfd);
     return !ProcessAlive(process->pid);
+}
+
+// The client opens the engine's process for every request. A pidfd made and
+// closed each time costs two system calls, the close after the reply has
+// come; so the last one made is kept while its process lives, and the next
+// open of that process costs one look at it instead.
+std::mutex g_lastProcessLock;
+std::shared_ptr<PidFd> g_lastProcess;
+
+std::shared_ptr<PidFd> OpenPidFd(pid_t pid)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_lastProcessLock);
+        if (g_lastProcess && g_lastProcess->pid == pid)
+        {
+            if (!PidFdEnded(*g_lastProcess))
+                return g_lastProcess;
+            // Ended: its number may name another process by now.
+            g_lastProcess.reset();
+        }
+    }
+    int fd = -1;
+#ifdef SYS_pidfd_open
+    fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    errno = ENOSYS;
+#endif
+    if (fd < 0)
+        return nullptr;
+    auto made = std::make_shared<PidFd>(pid, fd);
+    std::lock_guard<std::mutex> lock(g_lastProcessLock);
+    g_lastProcess = made;
+    return made;
 }
 
 } // namespace
@@ -275,30 +410,27 @@ void Close(Object* o)
         close(o->fd);
     if (!o->shmName.empty())
         shm_unlink(o->shmName.c_str());
-    if (o->pidfd >= 0)
-        close(o->pidfd);
     delete o;
 }
 
 void SetEvent(Object* o)
 {
-    if (SharedEvent* e = EventOf(o))
-    {
-        LockRobust(&e->lock);
-        e->signalled = 1;
-        pthread_cond_broadcast(&e->changed);
-        pthread_mutex_unlock(&e->lock);
-    }
+    SharedEvent* e = EventOf(o);
+    if (!e)
+        return;
+    // A thread sleeps only while the word is 0, so only the change from 0 to 1
+    // has anyone to wake. A manual-reset event releases every waiter; an
+    // auto-reset one a single thread, which takes the signal or, if a newcomer
+    // took it first, sleeps on.
+    if (__atomic_exchange_n(&e->state, 1u, __ATOMIC_SEQ_CST) == 0 &&
+        __atomic_load_n(&e->waiters, __ATOMIC_SEQ_CST) != 0)
+        FutexWake(&e->state, e->manualReset ? INT_MAX : 1);
 }
 
 void ResetEvent(Object* o)
 {
     if (SharedEvent* e = EventOf(o))
-    {
-        LockRobust(&e->lock);
-        e->signalled = 0;
-        pthread_mutex_unlock(&e->lock);
-    }
+        __atomic_store_n(&e->state, 0u, __ATOMIC_SEQ_CST);
 }
 
 MutexWait WaitMutex(Object* o, unsigned timeoutMs)
@@ -306,8 +438,7 @@ MutexWait WaitMutex(Object* o, unsigned timeoutMs)
     if (!o || o->kind != Kind::Mutex)
         return MutexWait::Failed;
     auto* m = static_cast<SharedMutex*>(o->shared);
-    timespec deadline = MonotonicAfter(static_cast<long>(timeoutMs % 1000) * 1000000L);
-    deadline.tv_sec += timeoutMs / 1000;
+    const timespec deadline = MonotonicAfterMs(timeoutMs);
     int rc = pthread_mutex_clocklock(&m->mutex, CLOCK_MONOTONIC, &deadline);
     switch (rc)
     {
@@ -382,17 +513,12 @@ ObjectPtr OpenProcess(std::uint32_t pid)
         return nullptr;
     // A pidfd names the process itself and reports its end; only where the
     // kernel has none is the process looked up by number.
-    int pidfd = -1;
-#ifdef SYS_pidfd_open
-    pidfd = static_cast<int>(syscall(SYS_pidfd_open, p, 0));
-    if (pidfd < 0 && errno == ESRCH)
-        return nullptr;
-#endif
-    if (pidfd < 0 && !ProcessAlive(p))
+    std::shared_ptr<PidFd> pidfd = OpenPidFd(p);
+    if (!pidfd && (errno == ESRCH || !ProcessAlive(p)))
         return nullptr;
     ObjectPtr o(new Object(Kind::Process));
     o->pid = p;
-    o->pidfd = pidfd;
+    o->pidfd = std::move(pidfd);
     return o;
 }
 
@@ -401,28 +527,26 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     SharedEvent* e = EventOf(event);
     if (!e || !process || process->kind != Kind::Process)
         return ReplyWait::Failed;
+    if (TakeSignal(e))
+        return ReplyWait::Signalled;
+    // A futex cannot be woken by a process's end: the sleep is cut into slices
+    // and the process looked at between them.
+    Waiting waiting(e);
     for (;;)
     {
-        LockRobust(&e->lock);
-        if (!e->signalled)
+        const timespec slice = MonotonicAfter(kProcessCheckNs);
+        switch (SleepForSignal(e, &slice))
         {
-            timespec until = MonotonicAfter(kProcessCheckNs);
-            int rc = pthread_cond_clockwait(&e->changed, &e->lock, CLOCK_MONOTONIC, &until);
-            if (rc == EOWNERDEAD)
-                pthread_mutex_consistent(&e->lock);
-        }
-        bool fired = TakeSignal(e);
-        pthread_mutex_unlock(&e->lock);
-        if (fired)
+        case Sleep::Signalled:
             return ReplyWait::Signalled;
-        if (ProcessEnded(process))
-        {
-            // The result event comes first: a reply that made it counts.
-            LockRobust(&e->lock);
-            fired = TakeSignal(e);
-            pthread_mutex_unlock(&e->lock);
-            return fired ? ReplyWait::Signalled : ReplyWait::ProcessEnded;
+        case Sleep::Failed:
+            return ReplyWait::Failed;
+        case Sleep::DeadlinePassed:
+            break;
         }
+        // The result event comes first: a reply that made it counts.
+        if (ProcessEnded(process))
+            return TakeSignal(e) ? ReplyWait::Signalled : ReplyWait::ProcessEnded;
     }
 }
 
@@ -444,14 +568,8 @@ ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* take
     if (!o)
         return nullptr;
     auto* e = static_cast<SharedEvent*>(o->shared);
-    InitRobustMutex(&e->lock);
-    pthread_condattr_t ca;
-    pthread_condattr_init(&ca);
-    pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-    pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-    pthread_cond_init(&e->changed, &ca);
-    pthread_condattr_destroy(&ca);
-    e->signalled = 0;
+    e->state = 0;
+    e->waiters = 0;
     e->manualReset = manualReset ? 1 : 0;
     e->header.creator = static_cast<std::int32_t>(getpid());
     __atomic_store_n(&e->header.tag, kEventTag, __ATOMIC_RELEASE);
@@ -475,31 +593,14 @@ bool WaitEvent(Object* o, int timeoutMs)
     SharedEvent* e = EventOf(o);
     if (!e)
         return false;
-    timespec until = MonotonicAfter(0);
-    if (timeoutMs >= 0)
-    {
-        until.tv_sec += timeoutMs / 1000;
-        until.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-        if (until.tv_nsec >= 1000000000L)
-        {
-            until.tv_nsec -= 1000000000L;
-            ++until.tv_sec;
-        }
-    }
-    LockRobust(&e->lock);
-    while (!e->signalled)
-    {
-        int rc = timeoutMs < 0
-                     ? pthread_cond_wait(&e->changed, &e->lock)
-                     : pthread_cond_clockwait(&e->changed, &e->lock, CLOCK_MONOTONIC, &until);
-        if (rc == EOWNERDEAD)
-            pthread_mutex_consistent(&e->lock);
-        else if (rc == ETIMEDOUT)
-            break;
-    }
-    bool fired = TakeSignal(e);
-    pthread_mutex_unlock(&e->lock);
-    return fired;
+    if (TakeSignal(e))
+        return true;
+    if (timeoutMs == 0)
+        return false;
+    const timespec deadline =
+        MonotonicAfterMs(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0);
+    Waiting waiting(e);
+    return SleepForSignal(e, timeoutMs < 0 ? nullptr : &deadline) == Sleep::Signalled;
 }
 
 std::uint32_t CurrentProcessId()
