@@ -1,4 +1,5 @@
-// The drone query against a large history: 10,000 monikers, 1,000 of them drones.
+// The drone query against a large history: 10,000 monikers, 1,000 of them drones;
+// and the smallest request, the stand-in's share of one engine round trip.
 #include "enginesim/engine.h"
 #include "game/caos_texts.h"
 
@@ -59,5 +60,22 @@ BENCHMARK(BM_DroneQuery)
     ->ReportAggregatesOnly(true);
 
 } // namespace
+
+void BM_SmallRequest(benchmark::State& state)
+{
+    enginesim::Engine engine;
+    engine.WithWorld([](enginesim::World& w) { w.Reset("Benchmark Ship"); });
+    for (auto _ : state)
+    {
+        enginesim::Reply r = engine.Execute("outv 1");
+        if (r.error || r.text != "1")
+        {
+            state.SkipWithError("outv 1 did not answer 1");
+            break;
+        }
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_SmallRequest)->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -16,7 +16,14 @@
 //   connection per request, the stand-in's CPX server passing it through its
 //   block).
 //
-// After the table, the medians of the run and their ratios to the futex floor.
+// Each of them twice: with the processes placed by the scheduler, and with
+// both held to one CPU. On a virtual machine a wake-up across CPUs costs the
+// most and varies the most (the other CPU may have to be woken first), so the
+// first placement shows what a player's machine may see and the second shows
+// the link's own cost with that noise taken out.
+//
+// After the table, the medians of the run and their ratios to the futex floor
+// of the same placement.
 // The machine is shared: run it with --benchmark_repetitions (9 unless asked
 // otherwise) and interleaved repetitions, so that a busy spell falls on every
 // benchmark alike.
@@ -38,6 +45,7 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <string>
 #include <sys/mman.h>
@@ -51,6 +59,47 @@ namespace
 {
 
 const char kGame[] = "Bench Engine";
+
+// Holds this process, and every process it starts meanwhile, to the CPU it is
+// on; gives back the old placement at the end. Nothing, unless asked.
+class Placement
+{
+  public:
+    explicit Placement(bool oneCpu)
+    {
+        if (!oneCpu || sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+            return;
+        const int cpu = sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu < 0 ? 0 : cpu, &one);
+        m_held = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~Placement()
+    {
+        if (m_held)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+    bool Held() const { return m_held; }
+
+  private:
+    cpu_set_t m_before;
+    bool m_held = false;
+};
+
+// The placement a benchmark asked for in its first argument; false (and the
+// benchmark skipped) when one CPU was asked for and could not be had.
+bool Place(benchmark::State& state, Placement& placement)
+{
+    if (state.range(0) == 1 && !placement.Held())
+    {
+        state.SkipWithError("could not hold the processes to one CPU");
+        return false;
+    }
+    return true;
+}
 
 // --- a second process for the floors ----------------------------------------------
 
@@ -142,6 +191,9 @@ void ServeFutex(FutexPair* p)
 
 void BM_FutexFloor(benchmark::State& state)
 {
+    Placement placement(state.range(0) == 1);
+    if (!Place(state, placement))
+        return;
     FutexPair* pair = MapShared<FutexPair>();
     const pid_t partner = pair ? ForkPartner(pair, ServeFutex) : -1;
     if (partner < 0)
@@ -283,6 +335,9 @@ void ServeCondVar(CondLink* l)
 
 void BM_CondVarFloor(benchmark::State& state)
 {
+    Placement placement(state.range(0) == 1);
+    if (!Place(state, placement))
+        return;
     CondLink* link = MapShared<CondLink>();
     if (link)
     {
@@ -345,12 +400,15 @@ EngineRoute CpxRouteOf(const zvtest::ChildProcess& engine)
     return route;
 }
 
-// "outv 1" and its answer, over the way given by state.range(0) (0 shared memory, 1 CPX),
-// with the stand-in's log (state.range(1) 1) or without (0).
+// "outv 1" and its answer, over the way given by state.range(1) (0 shared memory, 1 CPX),
+// with the stand-in's log (state.range(2) 1) or without (0).
 void BM_ExecuteRoundTrip(benchmark::State& state)
 {
-    const bool overCpx = state.range(0) == 1;
-    const bool logged = state.range(1) == 1;
+    Placement placement(state.range(0) == 1);
+    if (!Place(state, placement))
+        return;
+    const bool overCpx = state.range(1) == 1;
+    const bool logged = state.range(2) == 1;
     state.SetLabel(std::string(overCpx ? "cpx" : "shared memory") +
                    (logged ? ", stand-in's log" : ", no log"));
     // The stand-in logs every exchange (to a file, not into memory) before it
@@ -387,6 +445,9 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
 
 void BM_LinkPingPong(benchmark::State& state)
 {
+    Placement placement(state.range(0) == 1);
+    if (!Place(state, placement))
+        return;
     namespace ipc = zv::ipc;
     const std::string name = std::string(kGame) + " floor";
     zvtest::ChildProcess peer;
@@ -417,10 +478,18 @@ void BM_LinkPingPong(benchmark::State& state)
     peer.Wait();
 }
 
-BENCHMARK(BM_FutexFloor)->UseRealTime();
-BENCHMARK(BM_CondVarFloor)->UseRealTime();
-BENCHMARK(BM_LinkPingPong)->UseRealTime();
-BENCHMARK(BM_ExecuteRoundTrip)->Args({0, 0})->Args({0, 1})->Args({1, 1})->UseRealTime();
+// The first argument of each: 0 placed by the scheduler, 1 held to one CPU.
+BENCHMARK(BM_FutexFloor)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_CondVarFloor)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_LinkPingPong)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_ExecuteRoundTrip)
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->UseRealTime();
 
 // --- the summary ---------------------------------------------------------------------
 
@@ -451,25 +520,42 @@ class SummaryReporter : public benchmark::ConsoleReporter
 
     void PrintSummary() const
     {
-        const auto floor = m_microseconds.find("BM_FutexFloor");
-        std::printf("\nMedians of this run, against the bare futex ping-pong:\n");
-        const std::pair<const char*, const char*> rows[] = {
-            {"BM_FutexFloor", "futex ping-pong (the floor)"},
-            {"BM_CondVarFloor", "mutex + condition variable ping-pong"},
-            {"BM_LinkPingPong", "engine link primitives ping-pong"},
-            {"BM_ExecuteRoundTrip/0/0", "Execute \"outv 1\", shared memory"},
-            {"BM_ExecuteRoundTrip/0/1", "  the same, stand-in logging to a file"},
-            {"BM_ExecuteRoundTrip/1/1", "Execute \"outv 1\", CPX, logging"},
+        const std::pair<const char*, const char*> placements[] = {
+            {"0", "placed by the scheduler"},
+            {"1", "both processes held to one CPU"},
         };
-        for (const auto& [key, title] : rows)
+        const std::pair<const char*, const char*> rows[] = {
+            {"BM_FutexFloor/", "futex ping-pong (the floor)"},
+            {"BM_CondVarFloor/", "mutex + condition variable ping-pong"},
+            {"BM_LinkPingPong/", "engine link primitives ping-pong"},
+            {"BM_ExecuteRoundTrip/%/0/0", "Execute \"outv 1\", shared memory"},
+            {"BM_ExecuteRoundTrip/%/0/1", "  the same, stand-in logging to a file"},
+            {"BM_ExecuteRoundTrip/%/1/1", "Execute \"outv 1\", CPX, logging"},
+        };
+        for (const auto& [placement, heading] : placements)
         {
-            const auto it = m_microseconds.find(key);
-            if (it == m_microseconds.end())
-                continue;
-            std::printf("  %-40s %9.2f us", title, it->second);
-            if (floor != m_microseconds.end() && floor->second > 0)
-                std::printf("  %6.2f x", it->second / floor->second);
-            std::printf("\n");
+            const auto floor = m_microseconds.find(std::string("BM_FutexFloor/") + placement);
+            bool headed = false;
+            for (const auto& [pattern, title] : rows)
+            {
+                // The placement is the first argument: appended, or put in for %.
+                std::string key = pattern;
+                const std::size_t mark = key.find('%');
+                if (mark == std::string::npos)
+                    key += placement;
+                else
+                    key.replace(mark, 1, placement);
+                const auto it = m_microseconds.find(key);
+                if (it == m_microseconds.end())
+                    continue;
+                if (!headed)
+                    std::printf("\nMedians of this run, %s, against its futex floor:\n", heading);
+                headed = true;
+                std::printf("  %-40s %9.2f us", title, it->second);
+                if (floor != m_microseconds.end() && floor->second > 0)
+                    std::printf("  %6.2f x", it->second / floor->second);
+                std::printf("\n");
+            }
         }
     }
 

@@ -225,6 +225,9 @@ struct EndCase
 {
     const char* name;
     bool resultSet;
+    // The process is opened again after its end, as the client's next request
+    // would: the handle it gets is the one kept from before.
+    bool openedAgain;
     ipc::ReplyWait outcome;
 };
 
@@ -234,8 +237,9 @@ void PrintTo(const EndCase& c, std::ostream* os)
 }
 
 const EndCase kEnds[] = {
-    {"reply_before_the_end_counts", true, ipc::ReplyWait::Signalled},
-    {"no_reply", false, ipc::ReplyWait::ProcessEnded},
+    {"reply_before_the_end_counts", true, false, ipc::ReplyWait::Signalled},
+    {"no_reply", false, false, ipc::ReplyWait::ProcessEnded},
+    {"no_reply_opened_again", false, true, ipc::ReplyWait::ProcessEnded},
 };
 
 class ProcessEnd : public EventTest, public ::testing::WithParamInterface<EndCase>
@@ -254,10 +258,16 @@ TEST_P(ProcessEnd, WaitEndsWithTheProcess)
     options.args = {ZVTEST_IPC_PEER, "ping-pong", std::string("ended ") + c.name};
     options.keepInputOpen = true;
     ASSERT_TRUE(engine.Start(options) && engine.WaitForLine("ready")) << engine.Errors();
-    ipc::ObjectPtr process = ipc::OpenProcess(static_cast<std::uint32_t>(engine.Id()));
+    const auto pid = static_cast<std::uint32_t>(engine.Id());
+    ipc::ObjectPtr process = ipc::OpenProcess(pid);
     ASSERT_TRUE(process);
     engine.Kill();
     engine.Wait();
+    if (c.openedAgain)
+    {
+        process = ipc::OpenProcess(pid);
+        ASSERT_TRUE(process) << "the kept handle was not given out again";
+    }
 
     if (c.resultSet)
         ipc::SetEvent(result);

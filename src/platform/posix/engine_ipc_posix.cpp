@@ -99,6 +99,10 @@ struct Object
     std::size_t sharedSize = 0;
     pid_t pid = 0;
     std::shared_ptr<PidFd> pidfd; // null where the kernel has no pidfds
+    // The kept pidfd is handed out without a look at it: it may name an
+    // earlier process of this number, so its end is only believed after a
+    // fresh open of the number.
+    bool pidfdKept = false;
 };
 
 namespace
@@ -358,32 +362,16 @@ bool PidFdEnded(const PidFd& pidfd)
     return poll(&p, 1, 0) != 0; // readable (ended) or an error
 }
 
-bool ProcessEnded(Object* process)
-{
-    if (process->pidfd)
-        return PidFdEnded(*process->pidfd);
-    return !ProcessAlive(process->pid);
-}
-
-// The client opens the engine's process for every request. A pidfd made and
-// closed each time costs two system calls, the close after the reply has
-// come; so the last one made is kept while its process lives, and the next
-// open of that process costs one look at it instead.
+// The client opens the engine's process for every request, and nearly every
+// reply comes before the process is ever looked at. So the last pidfd made is
+// kept and handed out again for the same number without a system call; a
+// kept one that reads as ended is checked against a fresh open (FreshPidFd)
+// before the end is believed, as the number may belong to a new process now.
 std::mutex g_lastProcessLock;
 std::shared_ptr<PidFd> g_lastProcess;
 
-std::shared_ptr<PidFd> OpenPidFd(pid_t pid)
+std::shared_ptr<PidFd> FreshPidFd(pid_t pid)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_lastProcessLock);
-        if (g_lastProcess && g_lastProcess->pid == pid)
-        {
-            if (!PidFdEnded(*g_lastProcess))
-                return g_lastProcess;
-            // Ended: its number may name another process by now.
-            g_lastProcess.reset();
-        }
-    }
     int fd = -1;
 #ifdef SYS_pidfd_open
     fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -396,6 +384,36 @@ std::shared_ptr<PidFd> OpenPidFd(pid_t pid)
     std::lock_guard<std::mutex> lock(g_lastProcessLock);
     g_lastProcess = made;
     return made;
+}
+
+std::shared_ptr<PidFd> KeptPidFd(pid_t pid)
+{
+    std::lock_guard<std::mutex> lock(g_lastProcessLock);
+    if (g_lastProcess && g_lastProcess->pid == pid)
+        return g_lastProcess;
+    return nullptr;
+}
+
+bool ProcessEnded(Object* process)
+{
+    if (!process->pidfd)
+        return !ProcessAlive(process->pid);
+    if (!PidFdEnded(*process->pidfd))
+        return false;
+    if (!process->pidfdKept)
+        return true;
+    // The kept pidfd's process has ended; whether this number names a live
+    // process now, only a fresh open can tell.
+    process->pidfdKept = false;
+    {
+        std::lock_guard<std::mutex> lock(g_lastProcessLock);
+        if (g_lastProcess == process->pidfd)
+            g_lastProcess.reset();
+    }
+    process->pidfd = FreshPidFd(process->pid);
+    if (!process->pidfd)
+        return errno == ESRCH || !ProcessAlive(process->pid);
+    return PidFdEnded(*process->pidfd);
 }
 
 } // namespace
@@ -513,12 +531,18 @@ ObjectPtr OpenProcess(std::uint32_t pid)
         return nullptr;
     // A pidfd names the process itself and reports its end; only where the
     // kernel has none is the process looked up by number.
-    std::shared_ptr<PidFd> pidfd = OpenPidFd(p);
-    if (!pidfd && (errno == ESRCH || !ProcessAlive(p)))
-        return nullptr;
+    std::shared_ptr<PidFd> pidfd = KeptPidFd(p);
+    const bool kept = pidfd != nullptr;
+    if (!kept)
+    {
+        pidfd = FreshPidFd(p);
+        if (!pidfd && (errno == ESRCH || !ProcessAlive(p)))
+            return nullptr;
+    }
     ObjectPtr o(new Object(Kind::Process));
     o->pid = p;
     o->pidfd = std::move(pidfd);
+    o->pidfdKept = kept;
     return o;
 }
 
