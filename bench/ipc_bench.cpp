@@ -16,11 +16,13 @@
 //   connection per request, the stand-in's CPX server passing it through its
 //   block).
 //
-// Each of them twice: with the processes placed by the scheduler, and with
-// both held to one CPU. On a virtual machine a wake-up across CPUs costs the
-// most and varies the most (the other CPU may have to be woken first), so the
-// first placement shows what a player's machine may see and the second shows
-// the link's own cost with that noise taken out.
+// Each of them three times: with the processes placed by the scheduler, with
+// both held to one CPU, and with each held to a CPU of its own. On a virtual
+// machine a wake-up across CPUs costs the most and varies the most (the other
+// CPU may have to be woken first), and the scheduler picks one placement or
+// the other from one start of a partner to the next. So the first shows what a
+// player's machine may see, and the other two show the link's own cost in each
+// of the placements the scheduler mixes.
 //
 // After the table, the medians of the run and their ratios to the futex floor
 // of the same placement.
@@ -60,45 +62,73 @@ namespace
 
 const char kGame[] = "Bench Engine";
 
-// Holds this process, and every process it starts meanwhile, to the CPU it is
-// on; gives back the old placement at the end. Nothing, unless asked.
+// Where a benchmark's two processes run: its first argument.
+enum Where : std::int64_t
+{
+    kScheduler, // wherever the scheduler puts them
+    kOneCpu,    // both on the CPU this process is on
+    kTwoCpus    // the partner on another CPU than this process
+};
+
+// Holds the partner (whatever this process starts meanwhile, which inherits
+// the placement of the thread that starts it) and then this process where
+// asked; gives back the old placement at the end. Nothing, for kScheduler.
 class Placement
 {
   public:
-    explicit Placement(bool oneCpu)
+    explicit Placement(std::int64_t where) : m_where(where)
     {
-        if (!oneCpu || sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+        if (where == kScheduler || sched_getaffinity(0, sizeof m_before, &m_before) != 0)
             return;
-        const int cpu = sched_getcpu();
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu < 0 ? 0 : cpu, &one);
-        m_held = sched_setaffinity(0, sizeof one, &one) == 0;
+        const int here = sched_getcpu();
+        m_mine = here >= 0 && CPU_ISSET(here, &m_before) ? here : FirstAllowed(-1);
+        m_partners = where == kOneCpu ? m_mine : FirstAllowed(m_mine);
+        m_asked = m_mine >= 0 && m_partners >= 0 && Hold(m_partners);
     }
     ~Placement()
     {
-        if (m_held)
+        if (m_asked)
             sched_setaffinity(0, sizeof m_before, &m_before);
     }
     Placement(const Placement&) = delete;
     Placement& operator=(const Placement&) = delete;
-    bool Held() const { return m_held; }
+
+    // Once the partner has started: this process goes to its own CPU. False
+    // when a placement was asked for and could not be had.
+    bool Settle() { return m_where == kScheduler || (m_asked && Hold(m_mine)); }
 
   private:
+    // The first CPU this process may use other than `except`; -1 if none.
+    int FirstAllowed(int except) const
+    {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (cpu != except && CPU_ISSET(cpu, &m_before))
+                return cpu;
+        return -1;
+    }
+    static bool Hold(int cpu)
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+
+    std::int64_t m_where;
     cpu_set_t m_before;
-    bool m_held = false;
+    int m_mine = -1;
+    int m_partners = -1;
+    bool m_asked = false;
 };
 
-// The placement a benchmark asked for in its first argument; false (and the
-// benchmark skipped) when one CPU was asked for and could not be had.
-bool Place(benchmark::State& state, Placement& placement)
+// Settles the placement once the partner runs; false (and the benchmark
+// skipped) when the placement asked for could not be had.
+bool Settled(benchmark::State& state, Placement& placement)
 {
-    if (state.range(0) == 1 && !placement.Held())
-    {
-        state.SkipWithError("could not hold the processes to one CPU");
-        return false;
-    }
-    return true;
+    if (placement.Settle())
+        return true;
+    state.SkipWithError("could not place the processes as asked");
+    return false;
 }
 
 // --- a second process for the floors ----------------------------------------------
@@ -191,14 +221,19 @@ void ServeFutex(FutexPair* p)
 
 void BM_FutexFloor(benchmark::State& state)
 {
-    Placement placement(state.range(0) == 1);
-    if (!Place(state, placement))
-        return;
+    Placement placement(state.range(0));
     FutexPair* pair = MapShared<FutexPair>();
     const pid_t partner = pair ? ForkPartner(pair, ServeFutex) : -1;
     if (partner < 0)
     {
         state.SkipWithError("no partner process");
+        UnmapShared(pair);
+        return;
+    }
+    if (!Settled(state, placement))
+    {
+        kill(partner, SIGKILL);
+        waitpid(partner, nullptr, 0);
         UnmapShared(pair);
         return;
     }
@@ -335,9 +370,7 @@ void ServeCondVar(CondLink* l)
 
 void BM_CondVarFloor(benchmark::State& state)
 {
-    Placement placement(state.range(0) == 1);
-    if (!Place(state, placement))
-        return;
+    Placement placement(state.range(0));
     CondLink* link = MapShared<CondLink>();
     if (link)
     {
@@ -347,9 +380,12 @@ void BM_CondVarFloor(benchmark::State& state)
     }
     const pid_t partner = link ? ForkPartner(link, ServeCondVar) : -1;
     const int pidfd = partner > 0 ? static_cast<int>(syscall(SYS_pidfd_open, partner, 0)) : -1;
-    if (pidfd < 0)
+    if (pidfd < 0 || !Settled(state, placement))
     {
-        state.SkipWithError("no partner process");
+        if (pidfd < 0)
+            state.SkipWithError("no partner process");
+        else
+            close(pidfd);
         if (partner > 0)
         {
             kill(partner, SIGKILL);
@@ -404,9 +440,7 @@ EngineRoute CpxRouteOf(const zvtest::ChildProcess& engine)
 // with the stand-in's log (state.range(2) 1) or without (0).
 void BM_ExecuteRoundTrip(benchmark::State& state)
 {
-    Placement placement(state.range(0) == 1);
-    if (!Place(state, placement))
-        return;
+    Placement placement(state.range(0));
     const bool overCpx = state.range(1) == 1;
     const bool logged = state.range(2) == 1;
     state.SetLabel(std::string(overCpx ? "cpx" : "shared memory") +
@@ -426,6 +460,8 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
         state.SkipWithError("the engine stand-in did not start");
         return;
     }
+    if (!Settled(state, placement))
+        return;
     CaosConnection connection(kGame, overCpx ? CpxRouteOf(engine) : EngineRoute{});
     wxString reply;
     if (!connection.Execute("outv 1", reply) || reply != "1")
@@ -445,9 +481,7 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
 
 void BM_LinkPingPong(benchmark::State& state)
 {
-    Placement placement(state.range(0) == 1);
-    if (!Place(state, placement))
-        return;
+    Placement placement(state.range(0));
     namespace ipc = zv::ipc;
     const std::string name = std::string(kGame) + " floor";
     zvtest::ChildProcess peer;
@@ -456,6 +490,8 @@ void BM_LinkPingPong(benchmark::State& state)
         state.SkipWithError("the ping-pong peer did not start");
         return;
     }
+    if (!Settled(state, placement))
+        return;
     ipc::ObjectPtr mutex = ipc::OpenNamedMutex(name + "_mutex");
     ipc::ObjectPtr request = ipc::OpenNamedEvent(name + "_request");
     ipc::ObjectPtr result = ipc::OpenNamedEvent(name + "_result");
@@ -478,17 +514,15 @@ void BM_LinkPingPong(benchmark::State& state)
     peer.Wait();
 }
 
-// The first argument of each: 0 placed by the scheduler, 1 held to one CPU.
-BENCHMARK(BM_FutexFloor)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_CondVarFloor)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_LinkPingPong)->Arg(0)->Arg(1)->UseRealTime();
+// The first argument of each is the placement (Where).
+BENCHMARK(BM_FutexFloor)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
+BENCHMARK(BM_CondVarFloor)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
+BENCHMARK(BM_LinkPingPong)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
 BENCHMARK(BM_ExecuteRoundTrip)
-    ->Args({0, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 0, 0})
-    ->Args({1, 0, 1})
-    ->Args({1, 1, 1})
+    ->ArgsProduct({{kScheduler, kOneCpu, kTwoCpus}, {0}, {0, 1}})
+    ->Args({kScheduler, 1, 1})
+    ->Args({kOneCpu, 1, 1})
+    ->Args({kTwoCpus, 1, 1})
     ->UseRealTime();
 
 // --- the summary ---------------------------------------------------------------------
@@ -523,6 +557,7 @@ class SummaryReporter : public benchmark::ConsoleReporter
         const std::pair<const char*, const char*> placements[] = {
             {"0", "placed by the scheduler"},
             {"1", "both processes held to one CPU"},
+            {"2", "each process held to a CPU of its own"},
         };
         const std::pair<const char*, const char*> rows[] = {
             {"BM_FutexFloor/", "futex ping-pong (the floor)"},
