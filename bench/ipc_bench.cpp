@@ -3,7 +3,10 @@
 //
 // - a bare futex ping-pong between two processes (a word each way, woken and
 //   waited for with nothing else): the least that any two-process exchange
-//   over shared memory costs here;
+//   over shared memory costs here when each side sleeps as soon as it waits;
+//   and the same with each side looking at its word for up to 50 us before
+//   it sleeps, unless the word's last poster ran on its CPU, as the engine
+//   link's waits do (ZORVANI_IPC_SPIN_US changes theirs, not this one's);
 // - the same ping-pong over the primitives the engine link had before its
 //   events were futexes (a robust mutex, process-shared condition variables
 //   under robust mutexes, a process check between 5 ms slices), kept here
@@ -161,6 +164,27 @@ template <class T, class Serve> pid_t ForkPartner(T* shared, Serve serve)
 
 // --- the bare futex floor ------------------------------------------------------------
 
+timespec MonotonicAfter(long ns)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    t.tv_nsec += ns;
+    while (t.tv_nsec >= 1000000000L)
+    {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+bool Passed(const timespec& deadline)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec != deadline.tv_sec ? now.tv_sec > deadline.tv_sec
+                                         : now.tv_nsec >= deadline.tv_nsec;
+}
+
 long Futex(std::uint32_t* word, int op, std::uint32_t value)
 {
     return syscall(SYS_futex, word, op, value, nullptr, nullptr, 0);
@@ -176,54 +200,118 @@ enum : std::uint32_t
     kAsleep
 };
 
+// A word, and the CPU its last poster ran on (kept only by the looking ping-pong).
+struct Slot
+{
+    std::uint32_t word = kEmpty;
+    std::int32_t posterCpu = -1;
+};
+
 struct FutexPair
 {
-    std::uint32_t request = kEmpty;
-    std::uint32_t reply = kEmpty;
+    Slot request;
+    Slot reply;
     bool stop = false;
 };
 
-void Post(std::uint32_t* word)
+void Post(Slot* slot)
 {
-    if (__atomic_exchange_n(word, kPosted, __ATOMIC_ACQ_REL) == kAsleep)
-        Futex(word, FUTEX_WAKE, 1);
+    if (__atomic_exchange_n(&slot->word, kPosted, __ATOMIC_ACQ_REL) == kAsleep)
+        Futex(&slot->word, FUTEX_WAKE, 1);
+}
+
+// Empties the word if it is posted.
+bool Take(Slot* slot)
+{
+    if (__atomic_load_n(&slot->word, __ATOMIC_ACQUIRE) != kPosted)
+        return false;
+    __atomic_store_n(&slot->word, kEmpty, __ATOMIC_RELAXED);
+    return true;
 }
 
 // Returns once the word is posted, and empties it.
-void Await(std::uint32_t* word)
+void Await(Slot* slot)
 {
+    std::uint32_t* word = &slot->word;
     for (;;)
     {
-        std::uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-        if (v == kPosted)
-        {
-            __atomic_store_n(word, kEmpty, __ATOMIC_RELAXED);
+        if (Take(slot))
             return;
-        }
-        if (v == kEmpty && !__atomic_compare_exchange_n(word, &v, kAsleep, false, __ATOMIC_ACQ_REL,
-                                                        __ATOMIC_ACQUIRE))
+        std::uint32_t v = kEmpty;
+        if (!__atomic_compare_exchange_n(word, &v, kAsleep, false, __ATOMIC_ACQ_REL,
+                                         __ATOMIC_ACQUIRE) &&
+            v != kAsleep)
             continue;
         Futex(word, FUTEX_WAIT, kAsleep);
     }
 }
 
+// The same as the engine link waits by default: the word looked at for up to
+// 50 us before the sleep, unless its last poster ran on this CPU. Against this
+// one the link's own cost shows apart from the way it waits.
+constexpr long kLookNs = 50 * 1000;
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+void PostNoting(Slot* slot)
+{
+    __atomic_store_n(&slot->posterCpu, sched_getcpu(), __ATOMIC_RELAXED);
+    Post(slot);
+}
+
+void LookThenAwait(Slot* slot)
+{
+    if (__atomic_load_n(&slot->posterCpu, __ATOMIC_RELAXED) != sched_getcpu())
+    {
+        const timespec until = MonotonicAfter(kLookNs);
+        do
+            for (int i = 0; i < 64; ++i)
+            {
+                if (Take(slot))
+                    return;
+                CpuRelax();
+            }
+        while (!Passed(until));
+    }
+    Await(slot);
+}
+
+struct Sleeping
+{
+    static void Post(Slot* slot) { ::Post(slot); }
+    static void Wait(Slot* slot) { Await(slot); }
+};
+
+struct Looking
+{
+    static void Post(Slot* slot) { PostNoting(slot); }
+    static void Wait(Slot* slot) { LookThenAwait(slot); }
+};
+
 // The partner's side: answers every request until told to stop.
-void ServeFutex(FutexPair* p)
+template <class Way> void ServeFutex(FutexPair* p)
 {
     for (;;)
     {
-        Await(&p->request);
+        Way::Wait(&p->request);
         if (__atomic_load_n(&p->stop, __ATOMIC_ACQUIRE))
             return;
-        Post(&p->reply);
+        Way::Post(&p->reply);
     }
 }
 
-void BM_FutexFloor(benchmark::State& state)
+template <class Way> void FutexPingPong(benchmark::State& state)
 {
     Placement placement(state.range(0));
     FutexPair* pair = MapShared<FutexPair>();
-    const pid_t partner = pair ? ForkPartner(pair, ServeFutex) : -1;
+    const pid_t partner = pair ? ForkPartner(pair, ServeFutex<Way>) : -1;
     if (partner < 0)
     {
         state.SkipWithError("no partner process");
@@ -239,8 +327,8 @@ void BM_FutexFloor(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        Post(&pair->request);
-        Await(&pair->reply);
+        Way::Post(&pair->request);
+        Way::Wait(&pair->reply);
     }
     __atomic_store_n(&pair->stop, true, __ATOMIC_RELEASE);
     Post(&pair->request);
@@ -248,22 +336,18 @@ void BM_FutexFloor(benchmark::State& state)
     UnmapShared(pair);
 }
 
+// state.range(1): 0 sleeps at once (the floor), 1 looks first.
+void BM_FutexFloor(benchmark::State& state)
+{
+    if (state.range(1) == 1)
+        FutexPingPong<Looking>(state);
+    else
+        FutexPingPong<Sleeping>(state);
+}
+
 // --- the primitives the engine link had before ------------------------------------
 
 constexpr long kProcessCheckNs = 5 * 1000 * 1000;
-
-timespec MonotonicAfter(long ns)
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    t.tv_nsec += ns;
-    while (t.tv_nsec >= 1000000000L)
-    {
-        t.tv_nsec -= 1000000000L;
-        ++t.tv_sec;
-    }
-    return t;
-}
 
 void InitRobust(pthread_mutex_t* m)
 {
@@ -515,7 +599,7 @@ void BM_LinkPingPong(benchmark::State& state)
 }
 
 // The first argument of each is the placement (Where).
-BENCHMARK(BM_FutexFloor)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
+BENCHMARK(BM_FutexFloor)->ArgsProduct({{kScheduler, kOneCpu, kTwoCpus}, {0, 1}})->UseRealTime();
 BENCHMARK(BM_CondVarFloor)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
 BENCHMARK(BM_LinkPingPong)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
 BENCHMARK(BM_ExecuteRoundTrip)
@@ -560,7 +644,8 @@ class SummaryReporter : public benchmark::ConsoleReporter
             {"2", "each process held to a CPU of its own"},
         };
         const std::pair<const char*, const char*> rows[] = {
-            {"BM_FutexFloor/", "futex ping-pong (the floor)"},
+            {"BM_FutexFloor/%/0", "futex ping-pong (the floor)"},
+            {"BM_FutexFloor/%/1", "futex ping-pong, looking before sleeping"},
             {"BM_CondVarFloor/", "mutex + condition variable ping-pong"},
             {"BM_LinkPingPong/", "engine link primitives ping-pong"},
             {"BM_ExecuteRoundTrip/%/0/0", "Execute \"outv 1\", shared memory"},
@@ -569,7 +654,8 @@ class SummaryReporter : public benchmark::ConsoleReporter
         };
         for (const auto& [placement, heading] : placements)
         {
-            const auto floor = m_microseconds.find(std::string("BM_FutexFloor/") + placement);
+            const auto floor =
+                m_microseconds.find(std::string("BM_FutexFloor/") + placement + "/0");
             bool headed = false;
             for (const auto& [pattern, title] : rows)
             {

@@ -11,6 +11,7 @@
 // counts as absent, which is what a client of a crashed engine sees there too.
 #include "platform/engine_ipc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -37,10 +39,15 @@ namespace
 
 constexpr std::uint32_t kMutexTag = 0x5a764d78; // "ZvMx"
 // An event of another layout (an older build) carries another tag and is not used.
-constexpr std::uint32_t kEventTag = 0x5a764678; // "ZvFx"
+constexpr std::uint32_t kEventTag = 0x5a764632; // "ZvF2"
 
 // How often a wait for the engine's reply looks at the engine's process.
 constexpr long kProcessCheckNs = 5 * 1000 * 1000;
+
+// How long a wait looks at the event before it sleeps (see SpinForSignal),
+// unless ZORVANI_IPC_SPIN_US says otherwise (0: sleep at once).
+constexpr long kSpinNs = 50 * 1000;
+constexpr long kMostSpinUs = 10 * 1000;
 
 struct SharedHeader
 {
@@ -65,6 +72,8 @@ struct SharedEvent
     // stays counted; that costs needless wake-ups, never a lost one.
     std::uint32_t waiters;
     std::int32_t manualReset;
+    // The CPU its last setter ran on (-1: not set yet); see SpinForSignal.
+    std::int32_t setterCpu;
 };
 
 enum class Kind
@@ -337,6 +346,65 @@ Sleep SleepForSignal(SharedEvent* e, const timespec* deadline)
     }
 }
 
+long SpinNs()
+{
+    static const long ns = []
+    {
+        const char* text = std::getenv("ZORVANI_IPC_SPIN_US");
+        if (!text || !*text)
+            return kSpinNs;
+        char* end = nullptr;
+        const long us = std::strtol(text, &end, 10);
+        return (*end || us < 0 || us > kMostSpinUs) ? kSpinNs : us * 1000;
+    }();
+    return ns;
+}
+
+bool Passed(const timespec& deadline)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec != deadline.tv_sec ? now.tv_sec > deadline.tv_sec
+                                         : now.tv_nsec >= deadline.tv_nsec;
+}
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// The other side's answer usually comes within microseconds. A thread that
+// sleeps on the futex at once lets its CPU go idle, and on a virtual machine
+// waking an idle CPU can cost more than the whole exchange. So a wait first
+// looks at the word for up to `ns` and sleeps only if no signal came
+// meanwhile; a wait that ends up asleep has cost that much CPU time more,
+// which at the few dozen requests a second of a busy client is little.
+// Looking only helps while the setter runs on another CPU: on this one it
+// could not run until the look ends. So the look is skipped when the event's
+// last setter ran here. Giving the CPU up between looks (sched_yield) instead
+// would hand it for a whole time slice to any other program that is ready.
+bool SpinForSignal(SharedEvent* e, long ns)
+{
+    if (ns <= 0 || __atomic_load_n(&e->setterCpu, __ATOMIC_RELAXED) == sched_getcpu())
+        return TakeSignal(e);
+    const timespec until = MonotonicAfter(ns);
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (TakeSignal(e))
+                return true;
+            CpuRelax();
+        }
+        if (Passed(until))
+            return TakeSignal(e);
+    }
+}
+
 // Counts the caller among the waiters while it is in scope.
 class Waiting
 {
@@ -440,6 +508,7 @@ void SetEvent(Object* o)
     // has anyone to wake. A manual-reset event releases every waiter; an
     // auto-reset one a single thread, which takes the signal or, if a newcomer
     // took it first, sleeps on.
+    __atomic_store_n(&e->setterCpu, sched_getcpu(), __ATOMIC_RELAXED);
     if (__atomic_exchange_n(&e->state, 1u, __ATOMIC_SEQ_CST) == 0 &&
         __atomic_load_n(&e->waiters, __ATOMIC_SEQ_CST) != 0)
         FutexWake(&e->state, e->manualReset ? INT_MAX : 1);
@@ -551,7 +620,7 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     SharedEvent* e = EventOf(event);
     if (!e || !process || process->kind != Kind::Process)
         return ReplyWait::Failed;
-    if (TakeSignal(e))
+    if (SpinForSignal(e, SpinNs()))
         return ReplyWait::Signalled;
     // A futex cannot be woken by a process's end: the sleep is cut into slices
     // and the process looked at between them.
@@ -595,6 +664,7 @@ ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* take
     e->state = 0;
     e->waiters = 0;
     e->manualReset = manualReset ? 1 : 0;
+    e->setterCpu = -1;
     e->header.creator = static_cast<std::int32_t>(getpid());
     __atomic_store_n(&e->header.tag, kEventTag, __ATOMIC_RELEASE);
     return o;
@@ -623,6 +693,9 @@ bool WaitEvent(Object* o, int timeoutMs)
         return false;
     const timespec deadline =
         MonotonicAfterMs(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0);
+    const long spin = timeoutMs < 0 ? SpinNs() : std::min(SpinNs(), timeoutMs * 1000000L);
+    if (SpinForSignal(e, spin))
+        return true;
     Waiting waiting(e);
     return SleepForSignal(e, timeoutMs < 0 ? nullptr : &deadline) == Sleep::Signalled;
 }
