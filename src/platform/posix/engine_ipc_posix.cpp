@@ -381,8 +381,9 @@ void CpuRelax()
 // sleeps on the futex at once lets its CPU go idle, and on a virtual machine
 // waking an idle CPU can cost more than the whole exchange. So a wait first
 // looks at the word for up to `ns` and sleeps only if no signal came
-// meanwhile; a wait that ends up asleep has cost that much CPU time more,
-// which at the few dozen requests a second of a busy client is little.
+// meanwhile. A wait that ends up asleep has cost that much CPU time more,
+// once: little beside an answer that takes longer than that, and the client
+// asks nothing between its polls.
 // Looking only helps while the setter runs on another CPU: on this one it
 // could not run until the look ends. So the look is skipped when the event's
 // last setter ran here. Giving the CPU up between looks (sched_yield) instead
