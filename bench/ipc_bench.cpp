@@ -547,15 +547,18 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
     if (!Settled(state, placement))
         return;
     CaosConnection connection(kGame, overCpx ? CpxRouteOf(engine) : EngineRoute{});
+    // Made once, as the client keeps its requests: turning a C string into a
+    // wxString goes through the locale's converter, which is the caller's cost.
+    const wxString request = "outv 1";
     wxString reply;
-    if (!connection.Execute("outv 1", reply) || reply != "1")
+    if (!connection.Execute(request, reply) || reply != "1")
     {
         state.SkipWithError("the engine stand-in did not answer");
         return;
     }
     for (auto _ : state)
     {
-        connection.Execute("outv 1", reply);
+        connection.Execute(request, reply);
         benchmark::DoNotOptimize(reply);
     }
     connection.Disconnect();

@@ -4,7 +4,6 @@
 
 #include "enginesim/world.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -221,7 +220,9 @@ struct Context
     const std::vector<std::size_t>* wordStarts = nullptr;
     AgentId owner = 0; // an injected text has none
     AgentId targ = 0;
-    std::array<Value, 100> va{};
+    // VA00 to VA99, sized on the first write: most injected texts use none,
+    // and a hundred values made and freed per request showed in the round trip.
+    std::vector<Value> va;
     std::string out;
     bool stopped = false;
     std::uint64_t executed = 0;

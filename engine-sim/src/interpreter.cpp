@@ -59,6 +59,8 @@ Value& Reference(const Expr& e, Context& ctx)
     switch (e.kind)
     {
     case Expr::Kind::Va:
+        if (ctx.va.empty())
+            ctx.va.resize(100);
         return ctx.va[e.index];
     case Expr::Kind::Ov:
     {
@@ -149,7 +151,7 @@ Value Evaluate(const Expr& e, Context& ctx)
     case Expr::Kind::Literal:
         return e.literal;
     case Expr::Kind::Va:
-        return ctx.va[e.index];
+        return ctx.va.empty() ? Value() : ctx.va[e.index];
     case Expr::Kind::Ov:
     case Expr::Kind::Game:
         return Reference(e, ctx);

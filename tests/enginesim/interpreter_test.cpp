@@ -22,12 +22,21 @@ TEST_P(Replies, TextGivesReply)
     EXPECT_EQ(r.text, GetParam().reply);
 }
 
+// Each text is a script of its own: its variables start at zero.
+TEST(Variables, DoNotCarryOverToTheNextText)
+{
+    Engine engine;
+    ASSERT_FALSE(engine.Execute(std::string("setv va07 3 outv va07")).error);
+    EXPECT_EQ(engine.Execute(std::string("outv va07")).text, "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Interpreter, Replies,
     ::testing::Values(
         Case{"integer", "outv 1", "1"}, Case{"negative", "outv -7", "-7"},
         Case{"float", "outv 1.5", "1.500000"}, Case{"negative_float", "outv -0.25", "-0.250000"},
         Case{"unset_variable", "outv va99", "0"},
+        Case{"unset_beside_set_variable", "setv va00 5 outv va99 outv va00", "05"},
         Case{"keywords_ignore_case", "OUTV 2 Outs \"x\"", "2x"},
         Case{"divv_toward_zero", "setv va00 7 divv va00 2 outv va00", "3"},
         Case{"divv_negative_toward_zero", "setv va00 -7 divv va00 2 outv va00", "-3"},
