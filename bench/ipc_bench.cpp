@@ -547,8 +547,8 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
     if (!Settled(state, placement))
         return;
     CaosConnection connection(kGame, overCpx ? CpxRouteOf(engine) : EngineRoute{});
-    // Made once, as the client keeps its requests: turning a C string into a
-    // wxString goes through the locale's converter, which is the caller's cost.
+    // Made once: a wxString made from a C string goes through the locale's
+    // converter, which the client never does (it turns bytes into text one to one).
     const wxString request = "outv 1";
     wxString reply;
     if (!connection.Execute(request, reply) || reply != "1")
