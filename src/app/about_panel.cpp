@@ -3,6 +3,7 @@
 #include "app/about_settings.h"
 #include "platform/link_opener.h"
 
+#include <algorithm>
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -31,7 +32,7 @@ wxString Setting(const char* text)
     return wxString::FromUTF8(text);
 }
 
-// The width and height of text in font, as the panel measures it.
+// The width and height of text in font, as the window measures it.
 wxSize Extent(const wxWindow& window, const wxString& text, const wxFont& font)
 {
     int width = 0;
@@ -97,88 +98,112 @@ wxString AboutMailTarget()
     return "mailto:" + Setting(kAboutMail);
 }
 
-AboutPanel::AboutPanel(wxWindow* parent, int width, int height)
-    : wxPanel(parent, wxID_ANY, wxPoint(5, 5), wxSize(width - 10, height - 50)),
-      m_contentWidth(width - 10)
+AboutLayout ArrangeAbout(const wxWindow& measurer, int contentWidth)
 {
-    SetBackgroundColour(wxColour(30, 120, 30));
-}
-
-void AboutPanel::DrawContent(wxDC& dc)
-{
-    const int w = m_contentWidth;
+    const int w = contentWidth;
     const AboutFontSizes sizes = AboutFontSizesFor(AboutSystemPointSize());
+    AboutLayout layout;
+    const auto place =
+        [&](const wxString& text, const wxFont& font, const wxColour& colour, int x, int y)
+    {
+        layout.texts.push_back({text, font, colour, wxPoint(x, y)});
+        layout.bottom = std::max(layout.bottom, y + Extent(measurer, text, font).y);
+    };
 
     const wxBitmap banner = AboutBanner();
-    dc.DrawBitmap(banner, (w - banner.GetWidth()) / 2, 10, true);
+    layout.banner = wxPoint((w - banner.GetWidth()) / 2, 10);
     int y = banner.GetHeight() + 15;
 
     wxFont font = AboutFont(sizes.title, true, false);
-    dc.SetFont(font);
-    dc.SetTextForeground(kTitleColour);
     const wxString title = "Zorvani Client v1.0";
-    wxSize extent = Extent(*this, title, font);
-    dc.DrawText(title, (w - extent.x) / 2, y);
+    wxSize extent = Extent(measurer, title, font);
+    place(title, font, kTitleColour, (w - extent.x) / 2, y);
     y += (extent.y * 3) / 2;
 
     font = AboutFont(sizes.notice, false, false);
-    dc.SetFont(font);
-    dc.SetTextForeground(kTextColour);
     const wxString notice = Setting(kAboutNotice);
-    extent = Extent(*this, notice, font);
-    dc.DrawText(notice, (w - extent.x) / 2, y);
+    extent = Extent(measurer, notice, font);
+    place(notice, font, kTextColour, (w - extent.x) / 2, y);
     y += extent.y + 10;
 
     font = AboutFont(sizes.text, false, false);
-    dc.SetFont(font);
-    dc.SetPen(*wxGREY_PEN);
-    dc.DrawLine(5, y, w - 5, y);
+    layout.rules[0] = y;
     y += 10;
 
     const wxString latest = "Check out for the latest version and other stuff:";
-    extent = Extent(*this, latest, font);
+    extent = Extent(measurer, latest, font);
     const int lineHeight = extent.y;
-    dc.DrawText(latest, (w - extent.x) / 2, y);
+    place(latest, font, kTextColour, (w - extent.x) / 2, y);
     y += 3 * lineHeight;
 
     // The contact line goes below the web link's place: the link is drawn
     // afterwards, back between the two.
     const wxString contact = "For any problems with the Zorvani contact:";
-    extent = Extent(*this, contact, font);
-    dc.DrawText(contact, (w - extent.x) / 2, y);
+    extent = Extent(measurer, contact, font);
+    place(contact, font, kTextColour, (w - extent.x) / 2, y);
     y -= (lineHeight / 2) * 3;
 
     font = AboutFont(sizes.text, false, true);
-    dc.SetFont(font);
-    dc.SetTextForeground(kLinkColour);
-
-    m_linkTop = y;
+    layout.linkTop = y;
     const wxString webLink = AboutWebLinkText();
-    m_linkWidth = Extent(*this, webLink, font).x;
-    dc.DrawText(webLink, (w - m_linkWidth) / 2, m_linkTop);
+    layout.linkWidth = Extent(measurer, webLink, font).x;
+    place(webLink, font, kLinkColour, (w - layout.linkWidth) / 2, layout.linkTop);
     y += 3 * lineHeight;
 
-    m_mailTop = y;
+    layout.mailTop = y;
     const wxString mailLink = AboutMailLinkText();
-    extent = Extent(*this, mailLink, font);
-    m_mailWidth = extent.x;
-    m_lineHeight = extent.y;
-    dc.DrawText(mailLink, w / 2 - m_mailWidth / 2, m_mailTop);
+    extent = Extent(measurer, mailLink, font);
+    layout.mailWidth = extent.x;
+    layout.lineHeight = extent.y;
+    place(mailLink, font, kLinkColour, w / 2 - layout.mailWidth / 2, layout.mailTop);
     y += lineHeight + 10;
 
-    dc.DrawLine(5, y, w - 5, y);
+    layout.rules[1] = y;
+    layout.bottom = std::max(layout.bottom, y + 1);
     y += 10;
 
     font = AboutFont(sizes.text, false, false);
-    dc.SetFont(font);
-    dc.SetTextForeground(kTextColour);
     const wxString lines[] = {"Contributors of the Zorvani-Project:", Setting(kAboutContributors1),
                               Setting(kAboutContributors2)};
     for (const wxString& line : lines)
     {
-        const int v = Extent(*this, line, font).x;
-        dc.DrawText(line, w / 2 - v / 2, y);
+        const int v = Extent(measurer, line, font).x;
+        place(line, font, kTextColour, w / 2 - v / 2, y);
         y += (lineHeight / 2) * 3;
+    }
+    return layout;
+}
+
+AboutPanel::AboutPanel(wxWindow* parent, int width, int height)
+    : wxPanel(parent, wxID_ANY, wxPoint(5, 5), wxSize(width - 10, height - 50)),
+      m_contentWidth(width - 10)
+{
+    SetBackgroundColour(wxColour(30, 120, 30));
+    Arrange();
+}
+
+void AboutPanel::Arrange()
+{
+    m_layout = ArrangeAbout(*this, m_contentWidth);
+    m_linkTop = m_layout.linkTop;
+    m_mailTop = m_layout.mailTop;
+    m_linkWidth = m_layout.linkWidth;
+    m_mailWidth = m_layout.mailWidth;
+    m_lineHeight = m_layout.lineHeight;
+}
+
+void AboutPanel::DrawContent(wxDC& dc)
+{
+    Arrange();
+    dc.DrawBitmap(AboutBanner(), m_layout.banner, true);
+    dc.SetPen(*wxGREY_PEN);
+    for (int rule : m_layout.rules)
+        dc.DrawLine(5, rule, m_contentWidth - 5, rule);
+    for (const AboutLayout::Text& text : m_layout.texts)
+    {
+        dc.SetFont(text.font);
+        dc.SetTextForeground(text.colour);
+        dc.DrawText(text.text, text.at);
     }
 }
 

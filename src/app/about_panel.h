@@ -3,6 +3,7 @@
 // to the contact) and the contributors, green on green.
 #pragma once
 
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/panel.h>
@@ -37,6 +38,29 @@ wxString AboutMailLinkText();
 wxString AboutWebTarget();
 wxString AboutMailTarget();
 
+// Where everything of the content goes, in the panel's coordinates, measured
+// with measurer's text extents in the fonts it is drawn in; nothing is drawn.
+struct AboutLayout
+{
+    struct Text
+    {
+        wxString text;
+        wxFont font;
+        wxColour colour;
+        wxPoint at;
+    };
+    wxPoint banner;
+    std::vector<Text> texts; // in drawing order
+    int rules[2] = {0, 0};   // the grey lines' rows, from x 5 to width - 5
+    int linkTop = 0;
+    int mailTop = 0;
+    int linkWidth = 0;
+    int mailWidth = 0;
+    int lineHeight = 0;
+    int bottom = 0; // the first row below everything drawn
+};
+AboutLayout ArrangeAbout(const wxWindow& measurer, int contentWidth);
+
 class AboutPanel : public wxPanel
 {
   public:
@@ -44,6 +68,9 @@ class AboutPanel : public wxPanel
     // 5 pixels in, leaving room for the Ok button below.
     AboutPanel(wxWindow* parent, int width, int height);
 
+    // Measures the content and records where the links are; the constructor
+    // does it first, so the mouse finds the links before anything is painted.
+    void Arrange();
     // Draws the whole content on dc and records where the links are.
     void DrawContent(wxDC& dc);
     void OnPaint(wxPaintEvent& event);
@@ -61,5 +88,7 @@ class AboutPanel : public wxPanel
     int m_lineHeight = 0; // the mail text's height, the height of both link areas
 
   private:
+    AboutLayout m_layout;
+
     wxDECLARE_EVENT_TABLE();
 };

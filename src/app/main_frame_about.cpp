@@ -3,8 +3,8 @@
 #include "app/about_panel.h"
 #include "app/main_frame.h"
 
+#include <algorithm>
 #include <wx/button.h>
-#include <wx/dcclient.h>
 #include <wx/dialog.h>
 
 void MainFrame::OnAbout(wxCommandEvent&)
@@ -24,23 +24,21 @@ void MainFrame::OnAbout(wxCommandEvent&)
     height += (heightOf("Zorvani Client", sizes.title) / 2) * 3;
     height += (heightOf("Bg", sizes.notice) / 2) * 3;
     height += (heightOf("Bg", sizes.text) / 2) * 24 + 50;
+    // The formula above leaves the last contributors' line half outside the
+    // panel: the dialog takes at least what its content measures, 5 pixels of
+    // room under it, and the 50 the panel leaves for the button.
+    height = std::max(height, ArrangeAbout(*this, width - 10).bottom + 5 + 50);
 
     wxDialog dialog(this, -1, "About", wxDefaultPosition, wxSize(width, height), wxCAPTION);
     // Whatever the caption and the border take, the client area is width x height.
     const wxSize client = dialog.GetClientSize();
     dialog.SetSize(2 * width - client.x, 2 * height - client.y);
 
-    AboutPanel* panel = new AboutPanel(&dialog, width, height);
+    // The panel measures its content as it is made, so the mouse finds the links
+    // from the moment the dialog shows; it draws only when it is painted (a
+    // drawing before the dialog is on the screen lands on the desktop).
+    new AboutPanel(&dialog, width, height);
     new wxButton(&dialog, wxID_OK, "Ok", wxPoint(width / 2 - 35, height - 35), wxSize(70, 25));
-    {
-        // The link areas exist before the first paint, so the mouse finds them
-        // from the moment the dialog shows.
-        wxClientDC dc(panel);
-        panel->PrepareDC(dc);
-        dc.SetLogicalOrigin(0, 0);
-        dc.Clear();
-        panel->DrawContent(dc);
-    }
     dialog.ShowModal();
     Enable();
 }

@@ -13,8 +13,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 
@@ -70,19 +72,39 @@ class RecordedLinks
     zv::LinkOpener m_previous;
 };
 
-int TextHeight(wxWindow& window, const wxString& text, int points)
+// The rows of the panel's content that are not its background, drawn on a
+// picture taller than the panel so that nothing drawn below it is cut off.
+std::pair<int, int> InkRows(AboutPanel& panel)
 {
-    const wxFont font = AboutFont(points, false, false);
-    int width = 0;
-    int height = 0;
-    window.GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
-    return height;
+    const wxSize size = panel.GetSize();
+    wxBitmap bitmap(size.x, size.y + 200);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(panel.GetBackgroundColour()));
+    dc.Clear();
+    panel.DrawContent(dc);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage picture = bitmap.ConvertToImage();
+    const wxColour back = panel.GetBackgroundColour();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            if (picture.GetRed(x, y) != back.Red() || picture.GetGreen(x, y) != back.Green() ||
+                picture.GetBlue(x, y) != back.Blue())
+            {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
 }
 
+// What the player sees of the dialog, checked while it is up.
 class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout>
 {
   public:
-    ExpectAbout(wxSize size, wxWindow* frame) : m_size(size), m_frame(frame) {}
+    explicit ExpectAbout(wxWindow* frame) : m_frame(frame) {}
 
   protected:
     int OnInvoked(wxDialog* dialog) const override
@@ -92,34 +114,42 @@ class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout>
         const long frameStyles = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER |
                                  wxMINIMIZE_BOX | wxMAXIMIZE_BOX;
         EXPECT_EQ(dialog->GetWindowStyleFlag() & frameStyles, wxCAPTION);
-        EXPECT_EQ(dialog->GetClientSize(), m_size);
+        // The banner's width decides the width, whatever the caption and border take.
+        const wxSize client = dialog->GetClientSize();
+        EXPECT_EQ(client.x, 360 * 6 / 5 + 20);
 
         AboutPanel* panel = nullptr;
         for (wxWindow* child : dialog->GetChildren())
             if (auto* p = dynamic_cast<AboutPanel*>(child))
                 panel = p;
         EXPECT_TRUE(panel);
+        auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
+        EXPECT_TRUE(ok);
         if (panel)
         {
-            const int w = m_size.x;
-            const int h = m_size.y;
             EXPECT_EQ(panel->GetPosition(), wxPoint(5, 5));
-            EXPECT_EQ(panel->GetSize(), wxSize(w - 10, h - 50));
+            EXPECT_EQ(panel->GetSize(), wxSize(client.x - 10, client.y - 50));
             EXPECT_EQ(panel->GetBackgroundColour(), wxColour(30, 120, 30));
-            EXPECT_EQ(panel->m_contentWidth, w - 10);
-            // Drawn once before showing: the links are found from the start.
+            EXPECT_EQ(panel->m_contentWidth, client.x - 10);
+            // Measured before any paint: the links are found from the start.
             EXPECT_GT(panel->m_lineHeight, 0);
             EXPECT_GT(panel->m_linkWidth, 0);
             EXPECT_GT(panel->m_mailTop, panel->m_linkTop);
             EXPECT_GT(panel->m_linkTop, 99);
+            // Every drawn row, the last contributors' line included, lies inside
+            // the panel.
+            const auto [first, last] = InkRows(*panel);
+            EXPECT_GE(first, 0) << "nothing drawn";
+            EXPECT_LT(last, panel->GetSize().y) << "the content runs out of the panel";
+            if (ok)
+                EXPECT_GT(ok->GetPosition().y, panel->GetRect().GetBottom())
+                    << "the button lies below the panel";
         }
-        auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_OK));
-        EXPECT_TRUE(ok);
         if (ok)
         {
             EXPECT_EQ(ok->GetParent(), dialog);
             EXPECT_EQ(ok->GetLabel(), "Ok");
-            EXPECT_EQ(ok->GetPosition(), wxPoint(m_size.x / 2 - 35, m_size.y - 35));
+            EXPECT_EQ(ok->GetPosition(), wxPoint(client.x / 2 - 35, client.y - 35));
             EXPECT_EQ(ok->GetSize(), wxSize(70, 25));
         }
         ++m_calls;
@@ -130,38 +160,68 @@ class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout>
     mutable int m_calls = 0;
 
   private:
-    wxSize m_size;
     wxWindow* m_frame;
 };
 
 class AboutCommand : public guitest::WindowFixture
 {
+  protected:
+    void About()
+    {
+        zvtest::GtestModalHook hook;
+        ExpectAbout about(m_frame);
+        hook.AddExpectation(about);
+        m_frame->Disable();
+        wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
+        m_frame->ProcessWindowEvent(command);
+        hook.CheckUnmetExpectations();
+        EXPECT_EQ(about.m_calls, 1);
+    }
 };
 
-TEST_F(AboutCommand, DialogOfExactlyTheComputedClientSize)
+TEST_F(AboutCommand, ContentFitsTheDialogAtEverySystemFontSize)
 {
-    TenPointFont tenPoints;
     RecordedLinks links;
-    // The banner's width decides W; H follows from the banner and the fonts of
-    // 15, 7 and 8 points, measured by the main window.
-    const int width = 360 * 6 / 5 + 20;
-    const int height = 99 * 6 / 5 + 5 + (TextHeight(*m_frame, "Zorvani Client", 15) / 2) * 3 +
-                       (TextHeight(*m_frame, "Bg", 7) / 2) * 3 +
-                       (TextHeight(*m_frame, "Bg", 8) / 2) * 24 + 50;
-    ASSERT_EQ(width, 452);
     ASSERT_EQ(AboutBanner().GetSize(), wxSize(360, 99));
     EXPECT_TRUE(AboutBanner().GetMask());
-
-    zvtest::GtestModalHook hook;
-    ExpectAbout about(wxSize(width, height), m_frame);
-    hook.AddExpectation(about);
-    m_frame->Disable();
-    wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
-    m_frame->ProcessWindowEvent(command);
-    hook.CheckUnmetExpectations();
-    EXPECT_EQ(about.m_calls, 1);
-    EXPECT_TRUE(m_frame->IsEnabled()) << "the main window takes input again";
+    for (int points : {8, 10, 13, 20})
+    {
+        SCOPED_TRACE(points);
+        OverrideAboutSystemPointSize(points);
+        About();
+        EXPECT_TRUE(m_frame->IsEnabled()) << "the main window takes input again";
+    }
+    OverrideAboutSystemPointSize(0);
     EXPECT_TRUE(links.opened.empty());
+}
+
+// The rows of the desktop (the root window) from its top left corner, where a
+// drawing through a window not yet on the screen lands under GTK.
+wxImage DesktopCorner()
+{
+    wxYield();
+    wxScreenDC screen;
+    wxBitmap shot(640, 480);
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, 640, 480, &screen, 0, 0);
+    dc.SelectObject(wxNullBitmap);
+    return shot.ConvertToImage();
+}
+
+TEST_F(AboutCommand, LeavesTheDesktopAsItWas)
+{
+    TenPointFont tenPoints;
+    const wxImage before = DesktopCorner();
+    About();
+    const wxImage after = DesktopCorner();
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    int changed = 0;
+    for (int y = 0; y < before.GetHeight(); ++y)
+        for (int x = 0; x < before.GetWidth(); ++x)
+            changed += before.GetRed(x, y) != after.GetRed(x, y) ||
+                       before.GetGreen(x, y) != after.GetGreen(x, y) ||
+                       before.GetBlue(x, y) != after.GetBlue(x, y);
+    EXPECT_EQ(changed, 0) << "pixels of the desktop changed by opening and closing About";
 }
 
 // --- the panel ------------------------------------------------------------------
