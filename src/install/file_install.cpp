@@ -121,9 +121,14 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
         next.scripts = ScriptEntriesFromMemory();
     }
 
-    // The files are in place either way; an old list only offers them again.
+    // Copied but not recorded: the old list still offers the files, so they are
+    // still pending, and the player hears so rather than of a success.
     if (PutInPlace(next) != Placement::Placed)
+    {
         LogNotPlaced();
+        m_filesChanged = true;
+        return false;
+    }
     return true;
 }
 

@@ -168,6 +168,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FirstListCase>& info)
     { return std::string(info.param.label); });
 
+// An update whose new list cannot be put in place has copied the files but not
+// recorded them: it fails, and the files stay pending, as after a first
+// installation. The obstacle appears while the files are copied, after the
+// stored list was read.
+struct UpdateListCase
+{
+    const char* label;
+    const char* blocked; // a folder takes the place of this file during the copy
+};
+
+void PrintTo(const UpdateListCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class UpdateWithoutANewList : public FileInstallerTest,
+                              public ::testing::WithParamInterface<UpdateListCase>
+{
+};
+
+TEST_P(UpdateWithoutANewList, FailsAndLeavesTheFilesPending)
+{
+    const UpdateListCase& c = GetParam();
+    AddSource("pic.c16", "new pic", 2001);
+    const std::string stored = ListImage({{"pic.c16", 1000}}, {});
+    WriteList(stored);
+    m_installer.Scan();
+    ASSERT_TRUE(m_installer.m_filesChanged);
+    ASSERT_FALSE(m_installer.m_firstInstall);
+    m_installer.m_copyProgress = [&](size_t, size_t, const wxString&)
+    {
+        std::filesystem::remove(Client(c.blocked));
+        m_dir.Write(std::string("client/") + c.blocked + "/blocker", "x");
+    };
+
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(m_installer.m_filesChanged);
+    EXPECT_TRUE(m_prompts.messages.empty());
+    // The library may log why it could not write, before the client's own line.
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Updating files...");
+    EXPECT_EQ(lines[1], CopyLine("pic.c16", Game("Images/pic.c16"), "successful"));
+    EXPECT_EQ(lines.back(),
+              "Could not put the file list in place: " + Client("filelist.hxl").string());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Done."), 0);
+    if (std::string(c.blocked) == "filelist.tmp")
+        EXPECT_EQ(ReadList(), stored) << "the old list is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateWithoutANewList,
+                         ::testing::Values(UpdateListCase{"TempCannotBeWritten", "filelist.tmp"},
+                                           UpdateListCase{"ListCannotBeReplaced", "filelist.hxl"}),
+                         [](const ::testing::TestParamInfo<UpdateListCase>& info)
+                         { return std::string(info.param.label); });
+
 // The list before the update: one unchanged file, one changed, one that has left the
 // folder; the folder also has a new file.
 TEST_F(FileInstallerTest, UpdateCopiesChangedAndNewFilesAndDropsTheGoneOnes)
