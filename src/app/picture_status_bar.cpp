@@ -1,5 +1,7 @@
 #include "app/picture_status_bar.h"
 
+#include <algorithm>
+
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
@@ -97,7 +99,9 @@ void PictureStatusBar::LayoutFields()
         pictures[i]->Move(field.x + 2, field.y);
         const int p = pictures[i]->GetSize().GetWidth();
         const int height = labels[i]->GetSize().GetHeight();
-        const int width = field.width - p - 9;
+        // A field narrower than its picture leaves the label no room rather than
+        // a negative width, which the toolkit refuses.
+        const int width = std::max(0, field.width - p - 9);
         labels[i]->SetSize(width, height);
         labels[i]->Move(field.x + field.width - width - 5, field.y + (field.height - height) / 2);
     }
@@ -105,8 +109,10 @@ void PictureStatusBar::LayoutFields()
 
 void PictureStatusBar::OnSize(wxSizeEvent& event)
 {
-    // Size events arrive while the bar is still being built.
-    if (m_droneLabel)
+    // Size events arrive while the bar is still being built: the labels come
+    // before the pictures, and the layout places both.
+    if (m_droneLabel && m_otherLabel && m_worldLabel && m_dronePicture && m_otherPicture &&
+        m_worldPicture)
         LayoutFields();
     event.Skip();
 }

@@ -160,6 +160,23 @@ TEST_F(StatusBar, LayoutFollowsTheWindowWidth)
     m_frame->Hide();
 }
 
+// The labels are made before the pictures: a size event between the two must
+// not reach the layout, which places both.
+TEST_F(StatusBar, SizeEventBeforeThePicturesExistIsIgnored)
+{
+    wxStaticBitmap* pictures[] = {Bar()->m_worldPicture, Bar()->m_dronePicture,
+                                  Bar()->m_otherPicture};
+    const wxRect label = Bar()->m_worldLabel->GetRect();
+    Bar()->m_worldPicture = Bar()->m_dronePicture = Bar()->m_otherPicture = nullptr;
+    wxSizeEvent size(wxSize(900, 30));
+    size.SetEventObject(Bar());
+    Bar()->ProcessWindowEvent(size);
+    Bar()->m_worldPicture = pictures[0];
+    Bar()->m_dronePicture = pictures[1];
+    Bar()->m_otherPicture = pictures[2];
+    EXPECT_EQ(Bar()->m_worldLabel->GetRect(), label);
+}
+
 // Reads back what the screen shows of the bar.
 wxImage Grab(wxWindow* window)
 {
