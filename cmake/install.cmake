@@ -39,6 +39,11 @@ foreach(page ${ZV_MAN_PAGES})
 endforeach()
 add_custom_target(man-pages ALL DEPENDS ${ZV_MAN_OUTPUTS})
 install(FILES ${ZV_MAN_OUTPUTS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Whatever builds the programs (scripts/demo builds only them) builds what
+# their installation needs, so `cmake --install` works after any such build.
+foreach(program ${ZV_PROGRAMS})
+  add_dependencies(${program} man-pages)
+endforeach()
 
 if(ZORVANI_GUI AND NOT ZORVANI_CORE_ONLY)
   install(FILES ${PROJECT_SOURCE_DIR}/data/zorvani-client.desktop
