@@ -22,7 +22,7 @@ int WxPrompts::Message(wxWindow* parent, const wxString& caption, const wxString
 
 bool WxPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wxString& path)
 {
-    wxDirDialog chooser(parent, message, wxEmptyString, 0);
+    wxDirDialog chooser(parent, message, path, 0);
     // Anything but OK is no choice: a chooser that could not be shown must not
     // count as an empty folder picked.
     if (chooser.ShowModal() != wxID_OK)

@@ -3,6 +3,7 @@
 #include <wx/defs.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -69,7 +70,9 @@ bool LocateGame(zv::RegistrySource& registry, Prompts& prompts, wxWindow* parent
                         "\nWithout the correct dir the Zorvani\ncannot be installed or updated!";
         if (prompts.Message(parent, "Update error", text, wxOK | wxCENTRE) == wxID_CANCEL)
             return true;
-        wxString chosen;
+        // The chooser opens where the player can see what was tried, or at home;
+        // an empty start would leave them in whatever the toolkit last used.
+        wxString chosen = wxDirExists(candidate) ? candidate : wxGetHomeDir();
         if (!prompts.ChooseFolder(parent, "Choose the correct directory", chosen))
             return true;
         candidate = chosen;

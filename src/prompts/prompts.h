@@ -18,6 +18,7 @@ class Prompts
     // answers wxID_OK, a Yes/No box answers wxID_NO.
     virtual int Message(wxWindow* parent, const wxString& caption, const wxString& text,
                         long style) = 0;
-    // A folder chooser; false when cancelled, else path holds the choice.
+    // A folder chooser that opens at path (none when empty); false when cancelled,
+    // else path holds the choice.
     virtual bool ChooseFolder(wxWindow* parent, const wxString& message, wxString& path) = 0;
 };

@@ -26,8 +26,9 @@ using zvtest::ExpectBox;
 using zvtest::ExpectedBox;
 using zvtest::GtestModalHook;
 
-// The folder chooser: checks its message and empty start, then picks a folder or
-// cancels (nullopt).
+// The folder chooser: checks its message, then picks a folder or cancels
+// (nullopt). Where it opens is the native chooser's to tell once it shows; the
+// folder the client asks for is checked through scripted prompts.
 class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser>
 {
   public:
@@ -37,7 +38,6 @@ class ExpectChooser : public wxExpectModalBase<wxDirDialog, ExpectChooser>
     int OnInvoked(wxDirDialog* chooser) const override
     {
         EXPECT_EQ(chooser->GetMessage(), "Choose the correct directory");
-        EXPECT_EQ(chooser->GetPath(), "");
         EXPECT_FALSE(wxLog::IsEnabled()) << "logging on while choosing";
         if (!m_pick)
             return wxID_CANCEL;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -110,8 +111,16 @@ TEST_P(LocateGameTest, FindsFoldersAndAsksAsNeeded)
         }
     }
     ASSERT_EQ(static_cast<int>(prompts.choosers.size()), c.choosers);
-    for (const auto& chooser : prompts.choosers)
-        EXPECT_EQ(chooser.text, "Choose the correct directory|"); // empty default path
+    // Each chooser opens at the folder the box before it named, when that is a
+    // folder, else at home.
+    for (size_t i = 0; i < prompts.choosers.size() && i < c.triedShown.size(); ++i)
+    {
+        const std::string tried = Fill(c.triedShown[i]);
+        const wxString start = !tried.empty() && std::filesystem::is_directory(tried)
+                                   ? wxString(tried)
+                                   : wxGetHomeDir();
+        EXPECT_EQ(prompts.choosers[i].text, "Choose the correct directory|" + start);
+    }
     for (const auto& shown : prompts.messages)
         EXPECT_FALSE(shown.loggingOn);
     for (const auto& shown : prompts.choosers)
