@@ -1,3 +1,4 @@
+#include "app/log_file.h"
 #include "app/main_frame.h"
 #include "app/wx_prompts.h"
 #include "game/engine_route.h"
@@ -5,6 +6,7 @@
 #include "install/locate_game.h"
 #include "platform/registry.h"
 
+#include <wx/filefn.h>
 #include <wx/log.h>
 
 void MainFrame::LocateGame()
@@ -17,6 +19,10 @@ void MainFrame::LocateGame()
         Close(true);
         return;
     }
+    // Once the client's folder is known, every line of the pane also goes to a
+    // file there, for the player to attach to a report.
+    if (!g_programDir.empty() && wxDirExists(g_programDir))
+        m_paneLog->KeepIn(JoinPath(g_programDir, "zorvani.log"));
     // The same key says how the engine is reached: its shared memory, or a CPX
     // server for a game under Wine or in a virtual machine.
     wxString problem;
