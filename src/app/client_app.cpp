@@ -15,6 +15,9 @@ bool ClientApp::OnInit()
 
     MainFrame* frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
     frame->SetSizeHints(500, 400);
+    // 500 pixels leave the Status column a sliver; the player can still make
+    // the window that narrow.
+    frame->WidenForStatusColumn();
     frame->LayoutColumns();
     frame->Show(true);
     frame->SetIcon(wxICON(zorvani_logo));

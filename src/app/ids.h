@@ -16,3 +16,16 @@ enum
     ID_START_GAME = 6005,
     ID_DRONE_LIST = 6006
 };
+
+// The keyboard's way to the tools: each key sends its own command, which reaches
+// its tool only while that tool is lit.
+enum
+{
+    ID_KEY_EXIT = 6100,
+    ID_KEY_ABOUT,
+    ID_KEY_CHECK_DRONE,
+    ID_KEY_ASSIMILATE,
+    ID_KEY_UPDATE,
+    ID_KEY_CLEAN,
+    ID_KEY_LAST = ID_KEY_CLEAN
+};

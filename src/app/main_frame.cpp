@@ -2,7 +2,9 @@
 
 #include "app/drone_list_ctrl.h"
 #include "app/ids.h"
+#include "app/log_file.h"
 #include "app/picture_status_bar.h"
+#include "app/tool_keys.h"
 #include "app/wx_prompts.h"
 #include "game/caos_texts.h"
 #include "game/drone_report.h"
@@ -49,6 +51,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_TIMER(wxID_ANY, MainFrame::OnPollTimer)
     EVT_SIZE(MainFrame::OnSize)
     EVT_LIST_ITEM_SELECTED(ID_DRONE_LIST, MainFrame::OnDroneSelected)
+    EVT_MENU_RANGE(ID_KEY_EXIT, ID_KEY_LAST, MainFrame::OnToolKey)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -57,6 +60,8 @@ namespace
 
 // The sample has the shape of a creature moniker: the Name column fits one.
 const char kMonikerSample[] = "9999-love-aaaaa-bbbbb-ccccc-ddddd";
+// The widest text the Status column shows.
+const char kLongestStatus[] = " exported";
 
 } // namespace
 
@@ -77,32 +82,32 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxNO_BORDER);
     m_toolBar->SetToolBitmapSize(wxSize(dronePicture.GetWidth(), exitPicture.GetHeight()));
-    m_toolBar->AddTool(wxID_CLOSE, wxEmptyString, exitPicture, wxNullBitmap, wxITEM_NORMAL, "Exit");
+    // Plain buttons with no disabled picture; the tooltip names the tool's key.
+    const auto addTool = [this](int id, const wxBitmap& picture, const char* tip)
+    {
+        m_toolBar->AddTool(id, wxEmptyString, picture, wxNullBitmap, wxITEM_NORMAL,
+                           TipWithKey(id, tip));
+    };
+    addTool(wxID_CLOSE, exitPicture, "Exit");
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(ID_START_GAME, wxEmptyString, startPicture, wxNullBitmap, wxITEM_NORMAL,
-                       "Start Docking Station");
-    m_toolBar->AddTool(ID_CONNECT, wxEmptyString, connectPicture, wxNullBitmap, wxITEM_NORMAL,
-                       "Connect");
-    m_toolBar->AddTool(ID_DISCONNECT, wxEmptyString, disconnectPicture, wxNullBitmap, wxITEM_NORMAL,
-                       "Disconnect");
+    addTool(ID_START_GAME, startPicture, "Start Docking Station");
+    addTool(ID_CONNECT, connectPicture, "Connect");
+    addTool(ID_DISCONNECT, disconnectPicture, "Disconnect");
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(ID_ASSIMILATE, wxEmptyString, assimilatePicture, wxNullBitmap, wxITEM_NORMAL,
-                       "Assimilate the current ship");
-    m_toolBar->AddTool(ID_CLEAN, wxEmptyString, cleanPicture, wxNullBitmap, wxITEM_NORMAL,
-                       "Clean the current ship from the Zorvani");
-    m_toolBar->AddTool(ID_UPDATE, wxEmptyString, updatePicture, wxNullBitmap, wxITEM_NORMAL,
-                       "Update the scripts in the current ship");
+    addTool(ID_ASSIMILATE, assimilatePicture, "Assimilate the current ship");
+    addTool(ID_CLEAN, cleanPicture, "Clean the current ship from the Zorvani");
+    addTool(ID_UPDATE, updatePicture, "Update the scripts in the current ship");
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(ID_CHECK_DRONE, wxEmptyString, dronePicture, wxNullBitmap, wxITEM_NORMAL,
-                       "No (valid) drone selected");
+    addTool(ID_CHECK_DRONE, dronePicture, kNoDroneTip);
     m_toolBar->AddSeparator();
-    m_toolBar->AddTool(wxID_ABOUT, wxEmptyString, aboutPicture, wxNullBitmap, wxITEM_NORMAL,
-                       "About");
+    addTool(wxID_ABOUT, aboutPicture, "About");
     m_toolBar->Realize();
     SetToolBar(m_toolBar);
     // The window starts in the connected state; the first poll decides the rest.
     for (int id : {ID_CONNECT, ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_CHECK_DRONE})
         m_toolBar->EnableTool(id, false);
+    // No menu bar: the keys of the tools are the frame's own.
+    SetAcceleratorTable(ToolAcceleratorTable());
 
     CreateStatusBar(3, wxST_SIZEGRIP, 0);
     m_statusBar = static_cast<PictureStatusBar*>(GetStatusBar());
@@ -129,7 +134,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
                                wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
     m_logPane->SetBackgroundColour(wxColour(0, 124, 0));
     m_logPane->SetForegroundColour(wxColour(0, 255, 0));
-    m_previousLog = wxLog::SetActiveTarget(new wxLogTextCtrl(m_logPane));
+    m_paneLog = new PaneLog(m_logPane);
+    m_previousLog = wxLog::SetActiveTarget(m_paneLog);
 
     m_splitter->SetMinimumPaneSize(50);
     m_splitter->SplitHorizontally(m_droneList, m_logPane, 300);
@@ -173,6 +179,21 @@ void MainFrame::LayoutColumns()
     // A window narrower than the other three columns leaves the Status column
     // at zero width rather than handing the list a negative one.
     m_droneList->SetColumnWidth(3, std::max(0, GetClientSize().GetWidth() - used));
+}
+
+void MainFrame::WidenForStatusColumn()
+{
+    // The cell's own margins on both sides of the text, generously: a status
+    // cut to "." tells the player nothing.
+    const int cellMargins = 24;
+    int text = 0;
+    int height = 0;
+    m_droneList->GetTextExtent(kLongestStatus, &text, &height);
+    const int wanted = 7 + m_droneList->GetColumnWidth(0) + m_droneList->GetColumnWidth(1) +
+                       m_droneList->GetColumnWidth(2) + text + cellMargins;
+    const int missing = wanted - GetClientSize().GetWidth();
+    if (missing > 0)
+        SetSize(GetSize().GetWidth() + missing, GetSize().GetHeight());
 }
 
 void MainFrame::OnSize(wxSizeEvent& event)
@@ -231,7 +252,7 @@ void MainFrame::ApplyToolChanges(const ToolChanges& changes)
     if (changes.update)
         m_toolBar->EnableTool(ID_UPDATE, *changes.update);
     if (changes.checkDroneTip)
-        m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, *changes.checkDroneTip);
+        SetTip(ID_CHECK_DRONE, *changes.checkDroneTip);
     if (changes.checkDrone)
         m_toolBar->EnableTool(ID_CHECK_DRONE, *changes.checkDrone);
 }
@@ -239,7 +260,7 @@ void MainFrame::ApplyToolChanges(const ToolChanges& changes)
 void MainFrame::ReleaseSelectedDrone()
 {
     m_selectedMoniker.clear();
-    m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, kNoDroneTip);
+    SetTip(ID_CHECK_DRONE, kNoDroneTip);
     m_toolBar->EnableTool(ID_CHECK_DRONE, false);
 }
 
@@ -288,7 +309,7 @@ void MainFrame::OnDisconnect(wxCommandEvent&)
     m_toolBar->EnableTool(ID_CONNECT, true);
     for (int id : {ID_DISCONNECT, ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_CHECK_DRONE})
         m_toolBar->EnableTool(id, false);
-    m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, kNoDroneTip);
+    SetTip(ID_CHECK_DRONE, kNoDroneTip);
     wxLogMessage("Disconnected from Docking Station");
 }
 
@@ -318,9 +339,15 @@ void MainFrame::OnStartDockingStation(wxCommandEvent&)
     const wchar_t* const argv[] = {program.wc_str(), gameName.wc_str(), nullptr};
     // Where the library cannot tell that a started program failed to run
     // (it reports only the fork), a missing or non-executable engine.exe
-    // would pass for started: look first.
-    const bool started =
-        wxFileName::IsFileExecutable(program) && wxExecute(argv, wxEXEC_ASYNC) != 0;
+    // would pass for started: look first, and log the line the library logs
+    // where it can tell.
+    bool started = false;
+    if (!wxFileName::IsFileExecutable(program))
+        wxLogMessage("Execution of command '%s' failed: %s", command,
+                     wxFileExists(program) ? "the file is not a program that can run"
+                                           : "no such file");
+    else
+        started = wxExecute(argv, wxEXEC_ASYNC) != 0;
     if (!started)
         AppPrompts().Message(this, "Failed", "Could not start DockingStation. Tried:\n" + command,
                              wxOK | wxICON_INFORMATION | wxCENTRE);
@@ -338,7 +365,7 @@ void MainFrame::OnDroneSelected(wxListEvent& event)
     m_selectedMoniker = choice.moniker;
     m_selectedName = choice.name;
     m_toolBar->EnableTool(ID_CHECK_DRONE, choice.enableCheck);
-    m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, choice.checkTip);
+    SetTip(ID_CHECK_DRONE, choice.checkTip);
 }
 
 void MainFrame::OnCheckDrone(wxCommandEvent&)
@@ -355,4 +382,24 @@ void MainFrame::OnCheckDrone(wxCommandEvent&)
                              wxOK | wxICON_INFORMATION | wxCENTRE);
     // A poll at once shows the outcome; it sets the normal pace again.
     m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+}
+
+void MainFrame::SetTip(int tool, const wxString& tip)
+{
+    m_toolBar->SetToolShortHelp(tool, TipWithKey(tool, tip));
+}
+
+void MainFrame::OnToolKey(wxCommandEvent& event)
+{
+    const int tool = ToolOfKeyCommand(event.GetId());
+    // A key does what its tool does, and only while the tool can be used; an
+    // unused key goes on to the control that has the focus.
+    if (!tool || !m_toolBar->GetToolEnabled(tool))
+    {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent command(wxEVT_MENU, tool);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
 }

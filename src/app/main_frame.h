@@ -14,6 +14,7 @@ class wxToolBar;
 class DroneListCtrl;
 class FileInstaller;
 class GameLink;
+class PaneLog;
 class PictureStatusBar;
 struct PollFacts;
 struct ToolChanges;
@@ -26,6 +27,9 @@ class MainFrame : public wxFrame
 
     // Gives the Status column whatever width the other three leave.
     void LayoutColumns();
+    // Makes the window wide enough for the Status column to show its longest
+    // text; a window already that wide stays as it is.
+    void WidenForStatusColumn();
 
     // Finds the client's own folder and the game's folder (once, while the
     // window is built).
@@ -56,6 +60,8 @@ class MainFrame : public wxFrame
     void OnPollTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnDroneSelected(wxListEvent& event);
+    // A key of the frame's accelerator table: its tool's command, when the tool is lit.
+    void OnToolKey(wxCommandEvent& event);
 
     // Members are public to the client's own code and tests, as the other
     // parts of the client read and switch them directly.
@@ -75,6 +81,10 @@ class MainFrame : public wxFrame
     int m_droneRefreshCount = 4;
 
   private:
+    // The log pane's target, which also keeps the lines in the client's folder.
+    PaneLog* m_paneLog = nullptr;
+    // Sets a tool's tooltip; the tool's key follows the text.
+    void SetTip(int tool, const wxString& tip);
     // One round of questions to the game: the world, whether files wait, the
     // mark and whether scripts wait for this world.
     PollFacts AskGame();

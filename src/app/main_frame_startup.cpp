@@ -103,12 +103,11 @@ void MainFrame::InstallPendingFiles()
     switch (outcome)
     {
     case Outcome::Failed:
-        m_toolBar->SetToolShortHelp(ID_UPDATE, kInstallTip);
+        SetTip(ID_UPDATE, kInstallTip);
         installer.ReportFailures(this, failed);
         break;
     case Outcome::Postponed:
-        m_toolBar->SetToolShortHelp(ID_UPDATE,
-                                    installer.m_firstInstall ? kInstallTip : kUpdateFilesTip);
+        SetTip(ID_UPDATE, installer.m_firstInstall ? kInstallTip : kUpdateFilesTip);
         prompts.Message(this, "Information",
                         installer.m_firstInstall ? kInstallLater : kUpdateLater, kInformation);
         break;

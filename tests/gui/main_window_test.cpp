@@ -25,19 +25,19 @@ struct ToolRow
 TEST_F(MainWindowTest, ToolbarHasItsToolsInOrderWithInitialStates)
 {
     const ToolRow expected[] = {
-        {wxID_CLOSE, "Exit", 30, 24, true},
+        {wxID_CLOSE, "Exit (Ctrl+Q)", 30, 24, true},
         {wxID_SEPARATOR, "", 0, 0, true},
         {ID_START_GAME, "Start Docking Station", 30, 24, true},
         {ID_CONNECT, "Connect", 30, 24, false},
         {ID_DISCONNECT, "Disconnect", 30, 24, true},
         {wxID_SEPARATOR, "", 0, 0, true},
-        {ID_ASSIMILATE, "Assimilate the current ship", 30, 21, false},
-        {ID_CLEAN, "Clean the current ship from the Zorvani", 30, 21, false},
-        {ID_UPDATE, "Update the scripts in the current ship", 30, 24, false},
+        {ID_ASSIMILATE, "Assimilate the current ship (Ctrl+A)", 30, 21, false},
+        {ID_CLEAN, "Clean the current ship from the Zorvani (Ctrl+L)", 30, 21, false},
+        {ID_UPDATE, "Update the scripts in the current ship (Ctrl+U)", 30, 24, false},
         {wxID_SEPARATOR, "", 0, 0, true},
-        {ID_CHECK_DRONE, "No (valid) drone selected", 30, 24, false},
+        {ID_CHECK_DRONE, "No (valid) drone selected (Ctrl+I)", 30, 24, false},
         {wxID_SEPARATOR, "", 0, 0, true},
-        {wxID_ABOUT, "About", 30, 24, true},
+        {wxID_ABOUT, "About (F1)", 30, 24, true},
     };
     // Exit and About use the library's own identifiers, whatever their values
     // in this version (wxID_ABOUT is 5014 in 3.2).
@@ -206,6 +206,12 @@ TEST_F(MainWindowTest, ApplicationBuildsShowsAndEnablesTheWindow)
     EXPECT_TRUE(shown->IsShown());
     EXPECT_TRUE(shown->IsEnabled());
     EXPECT_EQ(shown->GetMinSize(), wxSize(500, 400));
+    // The Status column fits its longest text at the size the window opens with.
+    int exported = 0;
+    int height = 0;
+    shown->m_droneList->GetTextExtent(" exported", &exported, &height);
+    EXPECT_GE(shown->m_droneList->GetColumnWidth(3), exported + 12);
+    EXPECT_EQ(shown->GetSize().GetHeight(), 500);
     EXPECT_EQ(shown->GetMaxSize(), wxDefaultSize);
     EXPECT_TRUE(shown->GetIcon().IsOk());
     delete shown;

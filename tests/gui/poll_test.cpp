@@ -52,7 +52,7 @@ TEST_P(PollSituation, SetsToolsListAndStatus)
     for (int id : {ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_START_GAME})
         m_frame->m_toolBar->EnableTool(id, !On(id));
     m_frame->m_toolBar->EnableTool(ID_CHECK_DRONE, true);
-    m_frame->m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, "kept");
+    m_frame->m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, "kept (Ctrl+I)");
     m_frame->m_statusBar->SetStatusText("stale", 0);
     m_frame->m_statusBar->SetStatusText("stale", 1);
     m_frame->m_statusBar->SetStatusText("stale", 2);

@@ -12,6 +12,7 @@
 #include "install/file_installer.h"
 #include "install/install_support.h"
 #include "support/ipc_namespace.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
         m_frame->ProcessWindowEvent(command);
     }
     bool On(int id) { return m_frame->m_toolBar->GetToolEnabled(id); }
-    std::string Tip(int id) { return m_frame->m_toolBar->GetToolShortHelp(id).ToStdString(); }
+    std::string Tip(int id) { return ToolTip(*m_frame, id); }
     std::string Log()
     {
         wxLog::FlushActive();

@@ -1,6 +1,8 @@
 // Connect, Disconnect, Exit and Start Docking Station on the real window.
 #include "window_fixture.h"
 
+#include "app/tool_keys.h"
+
 #include "game/caos_connection.h"
 #include "install/file_installer.h"
 #include "install/game_paths.h"
@@ -104,7 +106,7 @@ TEST_F(Commands, ConnectToAWorldNotAssimilatedOrToNoEngine)
     StopEngine();
     Command(ID_DISCONNECT);
     m_frame->m_toolBar->EnableTool(ID_CLEAN, true);
-    m_frame->m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, "kept");
+    m_frame->m_toolBar->SetToolShortHelp(ID_CHECK_DRONE, "kept (Ctrl+I)");
     Command(ID_CONNECT);
     EXPECT_FALSE(On(ID_CONNECT));
     EXPECT_TRUE(On(ID_DISCONNECT));
@@ -170,6 +172,10 @@ TEST_F(Commands, StartWithoutEngineProgramShowsTheTriedCommandAndPollingResumes)
                           [&] { Command(ID_START_GAME); });
     EXPECT_TRUE(m_frame->m_pollTimer.IsRunning());
     EXPECT_EQ(m_frame->m_pollTimer.GetInterval(), 1);
+    // The log says why, as the library does where it can tell.
+    const std::string command = "\"" + game + "/engine.exe\" Docking Station";
+    EXPECT_EQ(Count(Log(), "Execution of command '" + command + "' failed: no such file"), 1u)
+        << Log();
 
     // A file that cannot run fails the same way; a stopped poll stays stopped.
     m_dirs.Write("game/engine.exe", "not a program");
@@ -177,6 +183,10 @@ TEST_F(Commands, StartWithoutEngineProgramShowsTheTriedCommandAndPollingResumes)
     guitest::ExpectOneBox({"Failed", FailedText(game), wxOK | wxCENTRE, wxICON_INFORMATION},
                           [&] { Command(ID_START_GAME); });
     EXPECT_FALSE(m_frame->m_pollTimer.IsRunning());
+    EXPECT_EQ(Count(Log(), "Execution of command '" + command +
+                               "' failed: the file is not a program that can run"),
+              1u)
+        << Log();
 }
 
 // Waits until the path exists; the guard only stops a broken test.
@@ -260,6 +270,55 @@ TEST_F(Commands, GameFolderPathIsNeverInterpreted)
     EXPECT_FALSE(fs::exists("INJECTED"));
     EXPECT_FALSE(fs::exists(m_dirs.path() / "INJECTED"));
     EXPECT_FALSE(fs::exists(m_dirs.path() / folder / "INJECTED"));
+}
+
+// --- keys -----------------------------------------------------------------------
+
+TEST_F(Commands, KeysReachTheirToolsOnlyWhileTheyAreLit)
+{
+    struct KeyCase
+    {
+        bool ctrl;
+        int key;
+        int command;
+        int tool;
+    };
+    const KeyCase keys[] = {{true, 'Q', ID_KEY_EXIT, wxID_CLOSE},
+                            {false, WXK_F1, ID_KEY_ABOUT, wxID_ABOUT},
+                            {true, 'I', ID_KEY_CHECK_DRONE, ID_CHECK_DRONE},
+                            {true, 'A', ID_KEY_ASSIMILATE, ID_ASSIMILATE},
+                            {true, 'U', ID_KEY_UPDATE, ID_UPDATE},
+                            {true, 'L', ID_KEY_CLEAN, ID_CLEAN}};
+    for (const KeyCase& k : keys)
+    {
+        wxKeyEvent press(wxEVT_KEY_DOWN);
+        press.m_keyCode = k.key;
+        press.m_controlDown = k.ctrl;
+        EXPECT_EQ(m_frame->GetAcceleratorTable()->GetCommand(press), k.command) << k.key;
+        EXPECT_EQ(ToolOfKeyCommand(k.command), k.tool);
+    }
+    // Tooltips name the keys.
+    EXPECT_EQ(m_frame->m_toolBar->GetToolShortHelp(wxID_ABOUT), "About (F1)");
+    EXPECT_EQ(m_frame->m_toolBar->GetToolShortHelp(wxID_CLOSE), "Exit (Ctrl+Q)");
+
+    // A plain world lights Assimilate; Clean sweep stays dimmed and its key does
+    // nothing: no box, no request.
+    StartEngine(guitest::kPlainWorld);
+    Poll();
+    ASSERT_TRUE(On(ID_ASSIMILATE));
+    ASSERT_FALSE(On(ID_CLEAN));
+    const std::size_t before = RequestCount();
+    guitest::ExpectNoBox([&] { Command(ID_KEY_CLEAN); });
+    EXPECT_EQ(RequestCount(), before) << "a dimmed tool's key talked to the engine";
+
+    // A lit tool's key does what the tool does (without a file list the world
+    // cannot be recorded, so the box is the failure's).
+    guitest::ExpectOneBox({"Resistance detected",
+                           "Failed to assimilate this ship! Before you try again clean sweep the "
+                           "ship from the Zorvani.",
+                           wxOK | wxCENTRE, wxICON_EXCLAMATION},
+                          [&] { Command(ID_KEY_ASSIMILATE); });
+    EXPECT_EQ(RequestsOf(" setv game \"zorvani_assimilated\" 1 "), 1u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/ids.h"
 #include "app/main_frame.h"
 #include "app/picture_status_bar.h"
+#include "app/tool_keys.h"
 #include "dialog_expectations.h"
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
@@ -47,6 +48,20 @@ template <typename F> void ExpectOneBox(const zvtest::ExpectedBox& expected, F&&
     hook.AddExpectation(box);
     code();
     hook.CheckUnmetExpectations();
+}
+
+// A tool's tooltip without the key that every non-empty tooltip of a tool
+// with a key ends with; a missing key fails the test.
+inline std::string ToolTip(MainFrame& frame, int id)
+{
+    const wxString shown = frame.m_toolBar->GetToolShortHelp(id);
+    const wxString key = TipWithKey(id, "x").Mid(1);
+    wxString text = shown;
+    if (!shown.empty() && !key.empty())
+    {
+        EXPECT_TRUE(shown.EndsWith(key, &text)) << "no key in the tooltip: " << shown;
+    }
+    return text.ToStdString();
 }
 
 using ListRow = std::array<std::string, 4>;
@@ -121,6 +136,11 @@ class WindowFixture : public ::testing::Test
     }
     // Runs CAOS (control commands included) on the engine, past the client.
     std::string Caos(const std::string& text) { return m_engine.Execute(text).text; }
+    std::size_t RequestCount()
+    {
+        std::lock_guard<std::mutex> lock(m_requestsLock);
+        return m_requests.size();
+    }
     std::size_t RequestsOf(std::string_view text)
     {
         std::lock_guard<std::mutex> lock(m_requestsLock);
@@ -149,7 +169,7 @@ class WindowFixture : public ::testing::Test
     }
 
     bool On(int id) { return m_frame->m_toolBar->GetToolEnabled(id); }
-    std::string Tip(int id) { return m_frame->m_toolBar->GetToolShortHelp(id).ToStdString(); }
+    std::string Tip(int id) { return ToolTip(*m_frame, id); }
     std::array<std::string, 3> Status()
     {
         PictureStatusBar* bar = m_frame->m_statusBar;
