@@ -765,7 +765,11 @@ void Journey::Snapshot(const std::string& name, unsigned long window, bool withB
     const std::string path =
         m_settings.shotsDir + "/" + std::to_string(m_step) + "-" + name + ".png";
     if (m_desktop.SavePng(window ? window : m_window, path, withBoxes))
+    {
         m_pictures.push_back(path);
+        if (m_settings.onPicture)
+            m_settings.onPicture(path);
+    }
     Pause();
 }
 

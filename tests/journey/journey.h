@@ -24,6 +24,8 @@ struct Settings
     std::string shotsDir; // a picture of the main window per step goes here
     bool tour = false;    // slower, notes instead of failures, no engine killed
     unsigned seed = 0;    // where the engine is killed on the way
+    // Told of each picture as soon as it is saved.
+    std::function<void(const std::string& path)> onPicture = nullptr;
 };
 
 class Journey

@@ -59,11 +59,12 @@ int Tour(const std::string& folder)
     settings.workDir = folder + "/story";
     settings.shotsDir = folder;
     settings.tour = true;
-    journey::Journey story(settings,
-                           [](const std::string& what) { std::cout << "note: " << what << "\n"; });
+    // Each step as it happens: the tour takes minutes.
+    settings.onPicture = [](const std::string& path)
+    { std::cout << "screenshot: " << path << std::endl; };
+    journey::Journey story(settings, [](const std::string& what)
+                           { std::cout << "note: " << what << std::endl; });
     const bool whole = story.Run();
-    for (const std::string& picture : story.Pictures())
-        std::cout << "screenshot: " << picture << "\n";
     if (!whole)
         std::cout << "the tour stopped early (see the note above)\n";
     return whole ? 0 : 1;
