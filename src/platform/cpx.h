@@ -150,14 +150,24 @@ net::Io SendBlock(net::Socket* connection, const Header& header, const unsigned 
 
 enum class RequestIn
 {
-    Received, // length bytes are in area
-    TooLong,  // longer than capacity: its bytes were read and dropped, so the client is not stuck
+    Received, // the request's length bytes are in request
+    TooLong,  // its length word is beyond capacity; none of its bytes were read
     Failed    // the client went, broke off or kept silent
 };
 
-// Receives a request's length word and bytes into area (capacity bytes).
-RequestIn ReceiveRequest(net::Socket* connection, unsigned char* area, std::size_t capacity,
+// Receives a request's length word and then, when it is at most capacity, its
+// bytes into request, which grows as they arrive: a length that is only
+// claimed costs nothing. A length beyond capacity is left for the caller to
+// answer at once; what the client still sends is its to drop (WaitForClientToGo).
+RequestIn ReceiveRequest(net::Socket* connection, std::size_t capacity, std::string& request,
                          std::uint32_t& length, const Patience& patience);
+
+// A length word read as the signed number a server of the game's platform sees:
+// from 2^31 on it is negative.
+inline bool IsNegativeLength(std::uint32_t length)
+{
+    return length >= 0x80000000u;
+}
 
 // Waits until the client closes the connection (or the patience ends),
 // dropping whatever it sends.

@@ -219,27 +219,25 @@ net::Io SendBlock(net::Socket* connection, const Header& header, const unsigned 
     return net::SendAll(connection, out.data(), out.size(), patience.deadline);
 }
 
-RequestIn ReceiveRequest(net::Socket* connection, unsigned char* area, std::size_t capacity,
+RequestIn ReceiveRequest(net::Socket* connection, std::size_t capacity, std::string& request,
                          std::uint32_t& length, const Patience& patience)
 {
+    request.clear();
     unsigned char word[4];
     if (Receive(connection, word, sizeof word, patience) != net::Io::Done)
         return RequestIn::Failed;
     length = ReadLE32(word);
-    if (length <= capacity)
-        return Receive(connection, area, length, patience) == net::Io::Done ? RequestIn::Received
-                                                                            : RequestIn::Failed;
-    // Too long for the area: read it all the same, or a client still sending
-    // would never get to read the error that follows.
-    unsigned char sink[16384];
-    for (std::uint32_t left = length; left > 0;)
+    if (length > capacity)
+        return RequestIn::TooLong;
+    unsigned char piece[16384];
+    while (request.size() < length)
     {
-        const std::size_t n = std::min<std::size_t>(left, sizeof sink);
-        if (Receive(connection, sink, n, patience) != net::Io::Done)
+        const std::size_t n = std::min<std::size_t>(length - request.size(), sizeof piece);
+        if (Receive(connection, piece, n, patience) != net::Io::Done)
             return RequestIn::Failed;
-        left -= static_cast<std::uint32_t>(n);
+        request.append(reinterpret_cast<const char*>(piece), n);
     }
-    return RequestIn::TooLong;
+    return RequestIn::Received;
 }
 
 void WaitForClientToGo(net::Socket* connection, const Patience& patience)
