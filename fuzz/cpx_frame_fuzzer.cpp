@@ -77,11 +77,11 @@ int ClientReply(std::uint32_t capacity, const std::string& incoming)
 void ServerRequest(std::uint32_t capacity, const std::string& incoming)
 {
     zv::net::SocketPtr socket = fuzzsocket::Open(incoming);
-    std::vector<unsigned char> area(capacity + 1, 0xA5);
+    std::string request = "stale";
     std::uint32_t length = 0;
     Patience patience;
     patience.deadline = zv::net::After(60000);
-    const RequestIn in = ReceiveRequest(socket.get(), area.data(), capacity, length, patience);
+    const RequestIn in = ReceiveRequest(socket.get(), capacity, request, length, patience);
     if (incoming.size() < 4)
     {
         FUZZ_CHECK(in == RequestIn::Failed);
@@ -91,17 +91,17 @@ void ServerRequest(std::uint32_t capacity, const std::string& incoming)
         zv::ReadLE32(reinterpret_cast<const unsigned char*>(incoming.data()));
     FUZZ_CHECK(length == stated);
     const bool whole = incoming.size() - 4 >= stated;
-    if (!whole)
+    if (stated > capacity)
+        // Refused on its length word alone: nothing of it is read or kept.
+        FUZZ_CHECK(in == RequestIn::TooLong && request.empty() &&
+                   fuzzsocket::Unread(socket.get()) == incoming.size() - 4);
+    else if (!whole)
         FUZZ_CHECK(in == RequestIn::Failed);
-    else if (stated > capacity)
-        FUZZ_CHECK(in == RequestIn::TooLong &&
-                   fuzzsocket::Unread(socket.get()) == incoming.size() - 4 - stated);
     else
     {
         FUZZ_CHECK(in == RequestIn::Received);
-        FUZZ_CHECK(std::memcmp(area.data(), incoming.data() + 4, stated) == 0);
-        // Nothing written beyond what the request holds.
-        FUZZ_CHECK(area[capacity] == 0xA5);
+        FUZZ_CHECK(request == incoming.substr(4, stated));
+        FUZZ_CHECK(fuzzsocket::Unread(socket.get()) == incoming.size() - 4 - stated);
     }
 
     // The answer goes out as one header and its data.

@@ -18,17 +18,17 @@ void Close(Socket* socket)
     delete socket;
 }
 
-std::vector<Address> Resolve(const std::string&, std::uint16_t)
+std::vector<Address> Resolve(const std::string&, std::uint16_t, std::string*)
 {
     return {};
 }
 
-SocketPtr Connect(const std::vector<Address>&, Deadline)
+SocketPtr Connect(const std::vector<Address>&, Deadline, ConnectFailure*)
 {
     return nullptr;
 }
 
-SocketPtr Listen(const Address&, int)
+SocketPtr Listen(const Address&, int, std::string*)
 {
     return nullptr;
 }

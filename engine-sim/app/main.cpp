@@ -270,10 +270,11 @@ int main(int argc, char** argv)
     enginesim::CpxServer cpxServer(server);
     if (cpx)
     {
-        if (!cpxServer.Listen(cpxEndpoint))
+        std::string why;
+        if (!cpxServer.Listen(cpxEndpoint, &why))
         {
             std::cerr << "engine-sim: cannot serve CPX on " << zv::cpx::FormatEndpoint(cpxEndpoint)
-                      << "\n";
+                      << ": " << why << "\n";
             return 1;
         }
         cpxEndpoint.port = cpxServer.port();

@@ -26,12 +26,15 @@ void RegisterControlCommands(CommandTable& t)
            false,
            {A::String},
            Type::None,
-           "replaces the world with a scenario file",
+           "replaces the world with a scenario file (a regular file of at most 16 MiB)",
            [](Context& ctx, Value*, const Value* a)
            {
+               // One text whatever the reason: a client could otherwise learn
+               // which paths exist on the stand-in's machine.
                std::string error;
                if (!Ctl(ctx).LoadScenarioFile(a[0].s, error))
-                   ctx.Fail("Scenario not loaded: " + error);
+                   ctx.Fail("Scenario not loaded: \"" + a[0].s +
+                            "\" is not a scenario file the stand-in can load");
                ctx.targ = 0;
                return Value();
            }});

@@ -5,7 +5,11 @@
 #include "platform/shared_block.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <vector>
 
 namespace enginesim
 {
@@ -20,9 +24,10 @@ const char CpxServer::kVersion[] = "engine-sim CPX server (Zorvani engine stand-
 namespace
 {
 
-// How long a client may keep the server waiting for its request while the
-// server holds the engine's mutex for it. A real proxy waits for ever; the
-// stand-in gives up, so one silent client cannot lock every other one out.
+// How long a client may take to send its request, counted from its
+// connection. A proxy beside the game waits for ever, holding the engine's
+// mutex; here a silent client holds only its own connection, and is let go
+// after this so that it does not hold that for ever either.
 constexpr int kClientPatienceMs = 10000;
 // A connection that is never answered stays open this long at most (or until
 // the client goes): far beyond any client's own time-out.
@@ -35,12 +40,12 @@ constexpr std::string_view kVersionCommand{"cpx-ver\n"};
 constexpr std::string_view kGamePathCommand{"cpx-gamepath\n"};
 constexpr std::string_view kExtensionMark{"cpx-"};
 
-bool StartsWith(const unsigned char* data, std::uint32_t length, std::string_view prefix)
+bool StartsWith(const std::string& data, std::string_view prefix)
 {
-    return length >= prefix.size() && std::memcmp(data, prefix.data(), prefix.size()) == 0;
+    return data.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The engine's mutex, given back when the connection is done.
+// The engine's mutex, given back when the step that took it is done.
 class MutexHold
 {
   public:
@@ -66,21 +71,25 @@ CpxServer::~CpxServer()
     Stop();
 }
 
-bool CpxServer::Listen(const cpx::Endpoint& endpoint)
+bool CpxServer::Listen(const cpx::Endpoint& endpoint, std::string* why)
 {
     Stop();
     m_listener.reset();
     m_port = 0;
-    for (const net::Address& address : net::Resolve(endpoint.host, endpoint.port))
+    std::string reason;
+    const std::vector<net::Address> addresses = net::Resolve(endpoint.host, endpoint.port, &reason);
+    for (const net::Address& address : addresses)
     {
-        // Waiting clients queue here while one is served.
-        m_listener = net::Listen(address, 64);
+        // Connections beyond those being served wait here.
+        m_listener = net::Listen(address, static_cast<int>(kMostConnections), &reason);
         if (m_listener)
         {
             m_port = net::LocalPort(m_listener.get());
             return true;
         }
     }
+    if (why)
+        *why = reason;
     return false;
 }
 
@@ -93,9 +102,43 @@ void CpxServer::Start()
     m_thread = std::thread(
         [this]
         {
+            std::list<Worker> workers;
+            const auto reap = [&workers]
+            {
+                for (auto w = workers.begin(); w != workers.end();)
+                    if (w->done->load())
+                    {
+                        w->thread.join();
+                        w = workers.erase(w);
+                    }
+                    else
+                        ++w;
+            };
             while (!m_stop)
-                if (net::SocketPtr connection = net::Accept(m_listener.get(), net::After(kSliceMs)))
-                    Serve(connection.get());
+            {
+                reap();
+                if (workers.size() >= kMostConnections)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs / 10));
+                    continue;
+                }
+                net::SocketPtr connection = net::Accept(m_listener.get(), net::After(kSliceMs));
+                if (!connection)
+                    continue;
+                // Each connection is read on its own thread, so that a slow or
+                // silent client keeps no other one waiting; the engine still
+                // runs one request at a time, under its mutex.
+                auto done = std::make_shared<std::atomic<bool>>(false);
+                workers.push_back(Worker{std::thread(
+                                             [this, done, c = std::move(connection)]
+                                             {
+                                                 Serve(c.get());
+                                                 *done = true;
+                                             }),
+                                         done});
+            }
+            for (Worker& w : workers)
+                w.thread.join();
             CloseEngine();
         });
 }
@@ -114,6 +157,7 @@ cpx::Patience CpxServer::Patience(int ms) const
 
 bool CpxServer::OpenEngine()
 {
+    std::lock_guard<std::mutex> lock(m_engineLock);
     if (m_view)
         return true;
     const std::string& name = m_block.gameName();
@@ -122,16 +166,28 @@ bool CpxServer::OpenEngine()
         m_view = ipc::MapView(m_mapping.get(), &m_viewSize);
     if (m_view && m_viewSize >= block::kHeaderSize)
         return true;
-    CloseEngine();
+    m_view.reset();
+    m_viewSize = 0;
+    m_mapping.reset();
+    m_mutex.reset();
     return false;
 }
 
 void CpxServer::CloseEngine()
 {
+    std::lock_guard<std::mutex> lock(m_engineLock);
     m_view.reset();
     m_viewSize = 0;
     m_mapping.reset();
     m_mutex.reset();
+}
+
+bool CpxServer::TakeMutex()
+{
+    ipc::MutexWait wait = ipc::MutexWait::TimedOut;
+    while (wait == ipc::MutexWait::TimedOut && !m_stop)
+        wait = ipc::WaitMutex(m_mutex.get(), kSliceMs);
+    return wait == ipc::MutexWait::Acquired || wait == ipc::MutexWait::Abandoned;
 }
 
 void CpxServer::Refuse(net::Socket* connection, const std::string& what, bool headerSent)
@@ -144,66 +200,79 @@ void CpxServer::Refuse(net::Socket* connection, const std::string& what, bool he
     if (!headerSent)
     {
         // A client reads a header before it sends: the faked one stands in for
-        // the block's, then the request is taken and dropped.
+        // the block's, and the request's length word is waited for.
         if (cpx::SendBlock(connection, header, nullptr, 0, patience) != net::Io::Done)
             return;
+        std::string none;
         std::uint32_t length = 0;
-        if (cpx::ReceiveRequest(connection, nullptr, 0, length, patience) == cpx::RequestIn::Failed)
+        if (cpx::ReceiveRequest(connection, 0, none, length, patience) == cpx::RequestIn::Failed)
             return;
     }
-    cpx::SendBlock(connection, header, reinterpret_cast<const unsigned char*>(data.data()),
-                   data.size(), patience);
+    if (cpx::SendBlock(connection, header, reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size(), patience) != net::Io::Done)
+        return;
+    // The answer is out; whatever the client still sends is dropped, so that a
+    // client sending its whole request before it reads is never stuck.
+    cpx::WaitForClientToGo(connection, patience);
 }
 
 void CpxServer::Serve(net::Socket* connection)
 {
-    const Faults faults = m_block.faults();
-    if (faults.cpxNeverAnswer)
-    {
-        cpx::WaitForClientToGo(connection, Patience(kSilencePatienceMs));
-        return;
-    }
     if (!OpenEngine())
     {
         Refuse(connection, "could not open the engine's objects (engine not running?)", false);
         return;
     }
-    ipc::MutexWait wait = ipc::MutexWait::TimedOut;
-    while (wait == ipc::MutexWait::TimedOut && !m_stop)
-        wait = ipc::WaitMutex(m_mutex.get(), kSliceMs);
-    if (wait != ipc::MutexWait::Acquired && wait != ipc::MutexWait::Abandoned)
-        return;
-    const MutexHold hold(m_mutex.get());
-
+    ipc::Object* const mutex = m_mutex.get();
     unsigned char* const view = m_view.get();
     unsigned char* const area = view + block::kHeaderSize;
-    const cpx::Header first = cpx::ReadHeader(view);
+
+    // The header as the block shows it to a client holding the mutex. The
+    // faults are read there too: a control command changes them only while
+    // its own client holds the mutex.
+    Faults faults;
+    cpx::Header first;
+    {
+        if (!TakeMutex())
+            return;
+        const MutexHold hold(mutex);
+        faults = m_block.faults();
+        first = cpx::ReadHeader(view);
+    }
+    if (faults.cpxNeverAnswer)
+    {
+        cpx::WaitForClientToGo(connection, Patience(kSilencePatienceMs));
+        return;
+    }
     if (cpx::SendBlock(connection, first, nullptr, 0, Patience(kClientPatienceMs)) != net::Io::Done)
         return;
     if (faults.cpxCloseAfterHeader)
         return;
 
-    // Requests go no further than the capacity announced, nor the mapping.
+    // The request, on this connection's own time and without the mutex. It
+    // goes no further than the capacity announced, nor the mapping.
     const std::size_t room = std::min<std::size_t>(first.capacity, m_viewSize - block::kHeaderSize);
+    std::string request;
     std::uint32_t length = 0;
-    switch (cpx::ReceiveRequest(connection, area, room, length, Patience(kClientPatienceMs)))
+    switch (cpx::ReceiveRequest(connection, room, request, length, Patience(kClientPatienceMs)))
     {
     case cpx::RequestIn::Received:
         break;
     case cpx::RequestIn::TooLong:
-        Refuse(connection, "request size exceeds maximum size", true);
+        // Told at once: waiting for megabytes that cannot be taken helps no one.
+        Refuse(connection,
+               cpx::IsNegativeLength(length) ? "request size under 0"
+                                             : "request size exceeds maximum size",
+               true);
         return;
     case cpx::RequestIn::Failed:
         Refuse(connection, "failed to get the request", true);
         return;
     }
 
-    if (StartsWith(area, length, kForward))
-    {
-        length -= static_cast<std::uint32_t>(kForward.size());
-        std::memmove(area, area + kForward.size(), length);
-    }
-    else if (StartsWith(area, length, kVersionCommand))
+    if (StartsWith(request, kForward))
+        request.erase(0, kForward.size());
+    else if (StartsWith(request, kVersionCommand))
     {
         const std::string version = std::string(kVersion) + '\0';
         cpx::Header answer = cpx::ServerErrorHeader(version.size(), first.capacity);
@@ -212,36 +281,54 @@ void CpxServer::Serve(net::Socket* connection)
                        version.size(), Patience(kClientPatienceMs));
         return;
     }
-    else if (StartsWith(area, length, kGamePathCommand))
+    else if (StartsWith(request, kGamePathCommand))
     {
         Refuse(connection, "the engine stand-in has no game folder", true);
         return;
     }
-    else if (StartsWith(area, length, kExtensionMark))
+    else if (StartsWith(request, kExtensionMark))
     {
         Refuse(connection, "Unrecognized CPX extension command.", true);
         return;
     }
 
-    zv::WriteLE32(view + block::kLengthOffset, length);
-    // The engine runs in this process: it answers on this thread, through the
-    // same steps its serve thread takes after the request event.
-    if (!m_block.AnswerInPlace())
+    // One request at a time, as the game takes them: under the engine's mutex.
+    cpx::Header reply;
+    std::string data;
+    bool answered = false;
+    {
+        if (!TakeMutex())
+            return;
+        const MutexHold hold(mutex);
+        faults = m_block.faults();
+        std::memcpy(area, request.data(), request.size());
+        zv::WriteLE32(view + block::kLengthOffset, static_cast<std::uint32_t>(request.size()));
+        // The engine runs in this process: it answers on this thread, through
+        // the same steps its serve thread takes after the request event.
+        answered = m_block.AnswerInPlace();
+        if (answered)
+        {
+            reply = cpx::ReadHeader(view);
+            // The engine's own length field, never believed past the mapping. A
+            // claimed length goes out with as much of the area as it claims and
+            // the mapping holds, so a client that believed it would find a whole reply.
+            if (faults.cpxClaimedLength)
+                reply.length = faults.cpxClaimedLength;
+            const std::size_t size =
+                std::min<std::size_t>(reply.length, m_viewSize - block::kHeaderSize);
+            if (!faults.cpxClaimedLength)
+                reply.length = static_cast<std::uint32_t>(size);
+            // Copied out, so that a client slow to read keeps no one from the engine.
+            data.assign(reinterpret_cast<const char*>(area), size);
+        }
+    }
+    if (!answered)
     {
         Refuse(connection, "the engine does not answer requests", true);
         return;
     }
-
-    cpx::Header reply = cpx::ReadHeader(view);
-    // The engine's own length field, never believed past the mapping. A
-    // claimed length goes out with as much of the area as it claims and the
-    // mapping holds, so a client that believed it would find a whole reply.
-    if (faults.cpxClaimedLength)
-        reply.length = faults.cpxClaimedLength;
-    const std::size_t size = std::min<std::size_t>(reply.length, m_viewSize - block::kHeaderSize);
-    if (!faults.cpxClaimedLength)
-        reply.length = static_cast<std::uint32_t>(size);
-    cpx::SendBlock(connection, reply, area, faults.cpxCloseHalfway ? size / 2 : size,
+    const std::size_t sent = faults.cpxCloseHalfway ? data.size() / 2 : data.size();
+    cpx::SendBlock(connection, reply, reinterpret_cast<const unsigned char*>(data.data()), sent,
                    Patience(kClientPatienceMs));
 }
 

@@ -4,6 +4,7 @@
 #include "enginesim/server.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -85,17 +86,35 @@ class Engine::ControlImpl : public Control
         return true;
     }
 
+    // A scenario file: a regular file of at most kMostScenarioBytes. Anything
+    // else (a device that never ends, a pipe that never opens) is refused
+    // before it is opened, and the read stops at the bound whatever the file
+    // does meanwhile.
     static bool ReadFile(const std::string& path, std::string& text, std::string& error)
     {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+        {
+            error = "\"" + path + "\" is not a regular file";
+            return false;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in)
         {
             error = "cannot open \"" + path + "\"";
             return false;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+        text.clear();
+        char piece[65536];
+        while (text.size() <= kMostScenarioBytes && in.read(piece, sizeof piece).gcount() > 0)
+            text.append(piece, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMostScenarioBytes)
+        {
+            text.clear();
+            error =
+                "\"" + path + "\" is larger than " + std::to_string(kMostScenarioBytes) + " bytes";
+            return false;
+        }
         return true;
     }
 
@@ -281,13 +300,27 @@ std::string EscapeForLog(const std::string& bytes)
     return out;
 }
 
+namespace
+{
+
+// A text for the log: at most kLogTextBytes of it, and when it is longer, how
+// long it is. A client sending megabytes must not grow the log by as much.
+std::string LoggedText(const std::string& text)
+{
+    if (text.size() <= kLogTextBytes)
+        return "\"" + EscapeForLog(text) + "\"";
+    return "\"" + EscapeForLog(text.substr(0, kLogTextBytes)) + "\" (the first " +
+           std::to_string(kLogTextBytes) + " of " + std::to_string(text.size()) + " bytes)";
+}
+
+} // namespace
+
 std::string FormatExchange(const Request& request, const Reply& reply)
 {
     std::ostringstream out;
     out << "request " << (request.scriptForm ? "script form" : "command form") << ", length "
-        << request.length << ": \"" << EscapeForLog(request.text) << "\"\n";
-    out << "reply " << (reply.error ? "ERROR" : "ok") << ": \"" << EscapeForLog(reply.text)
-        << "\"\n";
+        << request.length << ": " << LoggedText(request.text) << "\n";
+    out << "reply " << (reply.error ? "ERROR" : "ok") << ": " << LoggedText(reply.text) << "\n";
     return out.str();
 }
 

@@ -27,6 +27,8 @@ void CaosConnection::UseRoute(const EngineRoute& route)
     Disconnect();
     m_route = route;
     m_transport = MakeTransport(zv::ToBytes(m_gameName), route);
+    m_failure = {};
+    m_notice = {};
 }
 
 bool CaosConnection::Connect()
@@ -36,13 +38,11 @@ bool CaosConnection::Connect()
     if (m_gameName.empty())
     {
         wxLogMessage("Uoh, something wicked happened: No gamename");
+        m_failure = {LinkFailure::Kind::NotRunning, ""};
         return false;
     }
     if (!m_transport->Open())
-    {
-        Disconnect();
-        return false;
-    }
+        return Fail(LinkFailure{LinkFailure::Kind::NotRunning, ""});
     m_connected = true;
     return true;
 }
@@ -55,26 +55,52 @@ void CaosConnection::Disconnect()
 
 bool CaosConnection::Execute(const wxString& text, wxString& reply)
 {
+    using Kind = LinkFailure::Kind;
     reply.clear();
     if (!m_connected && !Connect())
         return false;
 
     const std::string bytes = zv::ToBytes(text);
     BlockState state;
-    if (!m_transport->Begin(state) || !block::FitsCapacity(bytes.size(), state.capacity) ||
-        !state.magic)
+    if (!m_transport->Begin(state))
+        return Fail(LinkFailure{Kind::NotRunning, ""});
+    if (!state.magic)
+        return Fail(LinkFailure{Kind::WrongMagic, ""});
+    if (!block::FitsCapacity(bytes.size(), state.capacity))
     {
-        Disconnect();
-        return false;
+        const std::uint64_t room =
+            state.capacity > block::kRequestOverhead ? state.capacity - block::kRequestOverhead : 0;
+        return Fail(LinkFailure{Kind::TooLong, std::to_string(bytes.size()) + " bytes, room for " +
+                                                   std::to_string(room)});
     }
     std::string replyText;
     if (!m_transport->Finish(block::RequestBytes(bytes), replyText))
-    {
-        Disconnect();
-        return false;
-    }
+        return Fail(LinkFailure{Kind::NoAnswer, ""});
+    m_failure = {};
+    m_notice.Answered();
     reply = zv::FromBytes(replyText);
     return true;
+}
+
+bool CaosConnection::Fail(LinkFailure failure)
+{
+    // What the transport knows beats what the connection can guess from the step.
+    if (m_transport->LastFailure().kind != LinkFailure::Kind::None)
+        failure = m_transport->LastFailure();
+    Disconnect();
+    m_failure = failure;
+    // Over shared memory the window's status says all there is (the game runs
+    // or it does not). A CPX server stands between: only its reason tells a
+    // player whether the game, the server or the network is at fault. Once
+    // per reason, or each poll would repeat it.
+    if (m_route.kind == EngineRoute::Kind::Cpx && m_notice.IsNews(failure))
+        wxLogMessage("%s", zv::FromBytes("Engine link: " + LastFailureText()));
+    return false;
+}
+
+std::string CaosConnection::LastFailureText() const
+{
+    return DescribeFailure(m_failure, m_route, zv::ToBytes(m_gameName));
 }
 
 bool CaosConnection::IsWorldLoaded(wxString& worldName)

@@ -35,13 +35,23 @@ class CaosConnection
 
     bool IsConnected() const { return m_connected; }
 
+    // Why the last Connect or Execute failed (Kind::None after an answer).
+    const LinkFailure& LastFailure() const { return m_failure; }
+    // The same as one line: where the engine was looked for and what went wrong.
+    std::string LastFailureText() const;
+
     // Takes route from the next request on; an open connection is closed.
     void UseRoute(const EngineRoute& route);
     const EngineRoute& Route() const { return m_route; }
 
   private:
+    // Closes the link and keeps why; over CPX, a reason that is news is logged.
+    bool Fail(LinkFailure failure);
+
     wxString m_gameName;
     EngineRoute m_route;
     std::unique_ptr<EngineTransport> m_transport;
     bool m_connected = false;
+    LinkFailure m_failure;
+    FailureNotice m_notice;
 };

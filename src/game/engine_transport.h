@@ -5,6 +5,7 @@
 // an exchange. Plain C++, no wxWidgets.
 #pragma once
 
+#include "game/link_failure.h"
 #include "platform/cpx.h"
 
 #include <cstdint>
@@ -36,6 +37,10 @@ class EngineTransport
   public:
     virtual ~EngineTransport() = default;
 
+    // Why the last Open, Begin or Finish failed, as far as this transport can
+    // tell; Kind::None when it cannot, and the connection then says what it knows.
+    const LinkFailure& LastFailure() const { return m_failure; }
+
     // Makes the engine reachable: its shared objects opened, or the server's
     // address found. True when it is.
     virtual bool Open() = 0;
@@ -48,6 +53,9 @@ class EngineTransport
     // capacity Begin reported and waits for the reply text (its bytes before
     // the first NUL). False on any failure.
     virtual bool Finish(const std::string& request, std::string& replyText) = 0;
+
+  protected:
+    LinkFailure m_failure;
 };
 
 // A transport for gameName's engine along route; not yet open.

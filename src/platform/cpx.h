@@ -85,18 +85,51 @@ std::string FormatEndpoint(const Endpoint& endpoint);
 
 // --- client ----------------------------------------------------------------
 
+// Why a client's exchange ended without a reply.
+enum class Failure
+{
+    None,
+    Refused,            // nothing listens at the server's address
+    ConnectTimedOut,    // no connection before the connect time-out
+    Unreachable,        // no connection for another reason (no route, no address)
+    NoHeader,           // connected, but no whole first header before its time-out
+    ClosedBeforeHeader, // the server ended the connection before its first header was whole
+    ClosedBeforeReply,  // it ended the connection before the reply's header was whole
+    ReplyTimedOut,      // the request or the whole reply did not get through in time
+    NotABlock,          // the reply's header lacks the engine's magic
+    BeyondCapacity,     // the reply claims more data than the capacity announced
+    BeyondBound,        // the reply claims more data than kMaxDataLength
+    ShortReply          // the connection ended before the reply's data did
+};
+
+// A failure and the figures that tell it: the data length a reply claimed, and
+// how many of those bytes came before it failed.
+struct Outcome
+{
+    Failure failure = Failure::None;
+    std::uint32_t claimed = 0;
+    std::size_t received = 0;
+};
+
 // Connects and reads the server's first header: the engine's block as it is
-// now. False when no server accepts or no whole header comes in time.
+// now. False when no server accepts or no whole header comes in time; why (if
+// given) says which.
 bool BeginExchange(const std::vector<net::Address>& server, const Timeouts& timeouts,
-                   net::SocketPtr& connection, Header& first);
+                   net::SocketPtr& connection, Header& first, Outcome* why = nullptr);
 
 // Sends one request (its bytes, NUL included) and receives the reply: its
 // header and exactly header.length data bytes. False when the reply header is
 // not a block's, when its length is beyond capacity (the one the server
 // announced) or kMaxDataLength, and when the reply stops short or comes late;
-// a length that is refused is never allocated.
+// why (if given) says which, and data is then empty. The data's buffer grows
+// as bytes arrive, never ahead of them by more than a piece of kReceivePiece:
+// a length that is only claimed costs nothing.
 bool FinishExchange(net::Socket* connection, std::string_view request, std::uint32_t capacity,
-                    const Timeouts& timeouts, Header& reply, std::string& data);
+                    const Timeouts& timeouts, Header& reply, std::string& data,
+                    Outcome* why = nullptr);
+
+// The most reply data the client asks the system for at once.
+constexpr std::size_t kReceivePiece = 64u << 10;
 
 // True when the reply is the server's own failure (no engine, the engine ended
 // during the request, a request it could not take), not the engine's answer.
@@ -117,14 +150,24 @@ net::Io SendBlock(net::Socket* connection, const Header& header, const unsigned 
 
 enum class RequestIn
 {
-    Received, // length bytes are in area
-    TooLong,  // longer than capacity: its bytes were read and dropped, so the client is not stuck
+    Received, // the request's length bytes are in request
+    TooLong,  // its length word is beyond capacity; none of its bytes were read
     Failed    // the client went, broke off or kept silent
 };
 
-// Receives a request's length word and bytes into area (capacity bytes).
-RequestIn ReceiveRequest(net::Socket* connection, unsigned char* area, std::size_t capacity,
+// Receives a request's length word and then, when it is at most capacity, its
+// bytes into request, which grows as they arrive: a length that is only
+// claimed costs nothing. A length beyond capacity is left for the caller to
+// answer at once; what the client still sends is its to drop (WaitForClientToGo).
+RequestIn ReceiveRequest(net::Socket* connection, std::size_t capacity, std::string& request,
                          std::uint32_t& length, const Patience& patience);
+
+// A length word read as the signed number a server of the game's platform sees:
+// from 2^31 on it is negative.
+inline bool IsNegativeLength(std::uint32_t length)
+{
+    return length >= 0x80000000u;
+}
 
 // Waits until the client closes the connection (or the patience ends),
 // dropping whatever it sends.

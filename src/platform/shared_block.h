@@ -83,13 +83,13 @@ struct DecodedRequest
     std::string text;        // without prefix and NUL
 };
 
-// Reads length bytes of a request (the length field, bounded by the caller to
-// the data area). A trailing NUL is not part of the text.
+// Reads a request from length bytes (the length field, bounded by the caller
+// to the data area). The text ends at its first NUL, as the engine reads the
+// area: a NUL-terminated text, whatever the length field says beyond it.
 inline DecodedRequest DecodeRequest(const unsigned char* data, std::size_t length)
 {
     std::string_view raw(reinterpret_cast<const char*>(data), length);
-    if (!raw.empty() && raw.back() == '\0')
-        raw.remove_suffix(1);
+    raw = raw.substr(0, raw.find('\0'));
     DecodedRequest request;
     if (raw.substr(0, kCommandPrefix.size()) == kCommandPrefix)
         raw.remove_prefix(kCommandPrefix.size());

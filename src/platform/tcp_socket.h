@@ -52,17 +52,30 @@ enum class Io
 };
 
 // Every address of host (a name or a numeric address, IPv4 or IPv6) with
-// port, in the system's order of preference; empty when it cannot be resolved.
-std::vector<Address> Resolve(const std::string& host, std::uint16_t port);
+// port, in the system's order of preference; empty when it cannot be resolved,
+// and then why (if given) holds the system's reason.
+std::vector<Address> Resolve(const std::string& host, std::uint16_t port,
+                             std::string* why = nullptr);
+
+// Why no connection was made.
+enum class ConnectFailure
+{
+    Refused,    // the host answered that nothing listens on the port
+    TimedOut,   // no answer before the deadline
+    Unreachable // anything else: no route, network down, no address to try
+};
 
 // Connects to the first address that accepts, trying them in order until the
-// deadline. Null when none does; a refused connection fails as soon as the
-// system reports it (at once on Linux, loopback included).
-SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline);
+// deadline. Null when none does, and then why (if given) says how the last
+// try ended; a refused connection fails as soon as the system reports it (at
+// once on Linux, loopback included).
+SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline,
+                  ConnectFailure* why = nullptr);
 
 // Listens on address (port 0: a free port the system picks); a port left by a
-// program that just ended can be taken again at once. Null on failure.
-SocketPtr Listen(const Address& address, int backlog);
+// program that just ended can be taken again at once. Null on failure, and
+// then why (if given) holds the system's reason.
+SocketPtr Listen(const Address& address, int backlog, std::string* why = nullptr);
 
 // The local port of a socket (a listener's, when it asked for port 0); 0 on failure.
 std::uint16_t LocalPort(Socket* socket);

@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "caos: cannot initialise the library\n");
         return 1;
     }
+    // The link logs its failures for the window; here the one line below says it.
+    wxLogNull quiet;
 
     std::string game = kGameName;
     EngineRoute route;
@@ -89,31 +92,11 @@ int main(int argc, char** argv)
 
     // Bytes go through unchanged: the engine speaks its own code page.
     CaosConnection connection(zv::FromBytes(game), route);
-    const bool overCpx = route.kind == EngineRoute::Kind::Cpx;
-    const std::string server = zv::cpx::FormatEndpoint(route.server);
-    if (!connection.Connect())
-    {
-        if (overCpx)
-            std::fprintf(stderr, "caos: the CPX server's host \"%s\" cannot be found\n",
-                         route.server.host.c_str());
-        else
-            std::fprintf(stderr, "caos: the engine \"%s\" is not running\n", game.c_str());
-        return 1;
-    }
     wxString reply;
-    if (!connection.Execute(zv::FromBytes(text), reply))
+    if (!connection.Connect() || !connection.Execute(zv::FromBytes(text), reply))
     {
-        if (overCpx)
-            std::fprintf(stderr,
-                         "caos: no answer through the CPX server at %s (not listening, no "
-                         "engine behind it, request too long, engine busy or ended, or a "
-                         "broken reply)\n",
-                         server.c_str());
-        else
-            std::fprintf(stderr,
-                         "caos: no answer from \"%s\" (request too long for its block, engine "
-                         "busy or ended, or a damaged block)\n",
-                         game.c_str());
+        // One line, the link's own reason.
+        std::fprintf(stderr, "caos: %s\n", connection.LastFailureText().c_str());
         return 1;
     }
     const std::string bytes = zv::ToBytes(reply);

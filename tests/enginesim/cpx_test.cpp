@@ -1,7 +1,7 @@
 // The stand-in's CPX server seen byte by byte from a client that does each
 // step of the protocol by hand: the header it sends first, the reply, its own
-// failures told as engine errors, one connection at a time, and each CPX
-// fault switch. How the client's link takes these is the connection's test
+// failures told as engine errors, several connections at once, what a peer's
+// bytes get, and each CPX fault switch. How the client's link takes these is the connection's test
 // (tests/game).
 #include "enginesim/cpx_server.h"
 #include "enginesim/engine.h"
@@ -44,6 +44,14 @@ std::string Command(const std::string& caos)
     return zv::block::RequestBytes(caos);
 }
 
+// A request's length word.
+std::string LengthWord(std::uint32_t length)
+{
+    std::string word(4, '\0');
+    zv::WriteLE32(reinterpret_cast<unsigned char*>(&word[0]), length);
+    return word;
+}
+
 // One connection driven by hand.
 class RawClient
 {
@@ -66,11 +74,12 @@ class RawClient
     // The request: its length word, then its bytes.
     bool Send(const std::string& request)
     {
-        std::string out(4, '\0');
-        zv::WriteLE32(reinterpret_cast<unsigned char*>(&out[0]),
-                      static_cast<std::uint32_t>(request.size()));
-        out += request;
-        return net::SendAll(m_socket.get(), out.data(), out.size(), net::After(10000)) ==
+        return SendRaw(LengthWord(static_cast<std::uint32_t>(request.size())) + request);
+    }
+    // Bytes as they are.
+    bool SendRaw(const std::string& bytes)
+    {
+        return net::SendAll(m_socket.get(), bytes.data(), bytes.size(), net::After(10000)) ==
                net::Io::Done;
     }
     // Up to size bytes; data holds those that came.
@@ -275,26 +284,85 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Unrecognized CPX extension command."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// While one client is served (from its header on) the next waits in the
-// queue; a client may close after the header, and the next is served.
-TEST_F(CpxStandIn, OneConnectionAtATime)
+// Each connection is read on its own: five that connect and then say
+// nothing keep neither a good client nor a shared-memory client waiting, and
+// each is still served when it does send. Before, the first idle connection
+// held the engine's mutex for 10 s and the others queued behind it.
+TEST_F(CpxStandIn, IdleConnectionsKeepNoOneWaiting)
 {
     Serve();
-    RawClient first(Port());
-    cpx::Header header;
-    ASSERT_EQ(first.ReadHeader(header), net::Io::Done);
+    // Each idle connection's request, of which it sends half the length word, then nothing.
+    const auto request = [](std::size_t i) { return Command("outv " + std::to_string(i)); };
+    const std::string word = LengthWord(static_cast<std::uint32_t>(request(0).size()));
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 5; ++i)
+    {
+        idle.push_back(std::make_unique<RawClient>(Port()));
+        cpx::Header header;
+        ASSERT_EQ(idle.back()->ReadHeader(header), net::Io::Done) << "idle connection " << i;
+        ASSERT_TRUE(idle.back()->SendRaw(word.substr(0, 2)));
+    }
 
-    RawClient second(Port());
-    ASSERT_TRUE(second.Connected()) << "waiting clients queue in the listen backlog";
-    EXPECT_EQ(second.ReadHeader(header, 300), net::Io::TimedOut);
+    const zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(UniqueGame() + "_mutex");
+    ASSERT_TRUE(mutex);
+    EXPECT_EQ(zv::ipc::WaitMutex(mutex.get(), 0), zv::ipc::MutexWait::Acquired)
+        << "an idle CPX connection holds the engine's mutex";
+    zv::ipc::ReleaseMutex(mutex.get());
 
-    first.Close();
-    ASSERT_EQ(second.ReadHeader(header), net::Io::Done);
-    ASSERT_TRUE(second.Send(Command("outv 2")));
-    ASSERT_EQ(second.ReadHeader(header), net::Io::Done);
-    std::string data;
-    EXPECT_EQ(second.Read(data, header.length), net::Io::Done);
-    EXPECT_EQ(data, std::string("2\0", 2));
+    const Seen good = Exchange(Port(), Command("outv 2"));
+    ASSERT_TRUE(good.complete);
+    EXPECT_EQ(good.data, std::string("2\0", 2));
+
+    // Had the good client waited for their time-outs, these would have been
+    // refused ("failed to get the request") by now.
+    for (std::size_t i = 0; i < idle.size(); ++i)
+    {
+        ASSERT_TRUE(idle[i]->SendRaw(word.substr(2) + request(i)));
+        cpx::Header reply;
+        ASSERT_EQ(idle[i]->ReadHeader(reply), net::Io::Done);
+        std::string data;
+        EXPECT_EQ(idle[i]->Read(data, reply.length), net::Io::Done);
+        EXPECT_EQ(data, std::to_string(i) + '\0');
+    }
+}
+
+// What a peer's bytes after the header get. A length that cannot be taken is
+// answered from its word alone, at once: the client sends no more, and an
+// answer that waited for the idle time-out would read "failed to get the request".
+TEST_F(CpxStandIn, PeerBytesAndTheirAnswers)
+{
+    Serve();
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::uint32_t result;
+        std::string data;
+    } cases[] = {
+        {"negative_length", LengthWord(0xFFFFFFFFu), 1, "caosprox: request size under 0"},
+        {"largest_negative_length", LengthWord(0x80000000u), 1, "caosprox: request size under 0"},
+        {"length_beyond_the_capacity", LengthWord(100u << 20), 1,
+         "caosprox: request size exceeds maximum size"},
+        // The community server's "cpx-fwd:" shifts the text and keeps the
+        // old length: the engine reads up to the NUL.
+        {"old_bytes_after_the_nul", LengthWord(23) + std::string("execute\noutv 7\0\noutv 7\0", 23),
+         0, "7"},
+        {"forwarded_with_its_own_nul",
+         LengthWord(23) + std::string("cpx-fwd:execute\noutv 5\0", 23), 0, "5"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawClient client(Port());
+        cpx::Header header;
+        ASSERT_EQ(client.ReadHeader(header), net::Io::Done);
+        ASSERT_TRUE(client.SendRaw(c.bytes));
+        ASSERT_EQ(client.ReadHeader(header), net::Io::Done);
+        std::string data;
+        EXPECT_EQ(client.Read(data, header.length), net::Io::Done);
+        EXPECT_EQ(header.result, c.result);
+        EXPECT_EQ(data, c.data + '\0');
+    }
 }
 
 // --- the CPX fault switches -----------------------------------------------------
@@ -472,6 +540,20 @@ TEST(CpxProgram, ServesBesideItsBlockAndLogs)
     EXPECT_NE(text.find("request command form, length 18: \"outs wnam\""), std::string::npos)
         << text;
     EXPECT_NE(text.find("engine-sim stopped"), std::string::npos) << text;
+}
+
+// A port it cannot have is named with the system's reason.
+TEST(CpxProgram, PortInUseIsSaidWithTheSystemsReason)
+{
+    const net::SocketPtr taken = net::Listen(net::Resolve("127.0.0.1", 0).at(0), 1);
+    ASSERT_TRUE(taken);
+    const std::string endpoint = "127.0.0.1:" + std::to_string(net::LocalPort(taken.get()));
+    const zvtest::RunResult r =
+        zvtest::Run({ENGINE_SIM_PATH, "--game", UniqueGame(), "--no-log", "--cpx", endpoint});
+    EXPECT_EQ(r.status, 1);
+    const std::string said = "engine-sim: cannot serve CPX on " + endpoint + ": ";
+    ASSERT_EQ(r.errors.rfind(said, 0), 0u) << r.errors;
+    EXPECT_GT(r.errors.size(), said.size() + 1) << "no reason after the colon";
 }
 
 TEST(CpxProgram, BadEndpointEndsWithStatusTwo)

@@ -3,8 +3,14 @@
 
 #include "support/temp_dir.h"
 
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 using enginesim::Engine;
 
@@ -144,6 +150,47 @@ TEST(Control, LoadAnotherWorldFromAFileOrText)
     enginesim::Reply r = engine.Execute(std::string("zvsim load \"/nonexistent/x.json\""));
     EXPECT_TRUE(r.error);
     EXPECT_NE(r.text.find("Scenario not loaded"), std::string::npos);
+}
+
+// "zvsim load" comes from any client that can reach the stand-in: it reads
+// only a regular file of at most 16 MiB, and every file it cannot load gets
+// the same answer, so that a client learns nothing of what exists there.
+TEST(Control, LoadTakesOnlyARegularFileOfAtMost16MiB)
+{
+    zvtest::TempDir dir;
+    const auto at = [&](const char* name) { return (dir.path() / name).generic_string(); };
+    std::filesystem::create_directory(dir.path() / "folder");
+    dir.Write("broken.json", "{\"world\": ");
+    dir.Write("not-a-scenario.json", "[1, 2]");
+    // Sparse: one byte beyond the bound costs no disk space.
+    dir.Write("large.json", "");
+    std::filesystem::resize_file(dir.path() / "large.json", enginesim::kMostScenarioBytes + 1);
+    // Exactly the bound, and a scenario: taken.
+    const std::string world = "{\"world\": \"Edge\"}";
+    dir.Write("edge.json", world + std::string(enginesim::kMostScenarioBytes - world.size(), ' '));
+
+    std::vector<std::string> refused = {at("missing.json"), at("folder"), at("broken.json"),
+                                        at("not-a-scenario.json"), at("large.json")};
+#ifndef _WIN32
+    // Endless, or never opening (a pipe with no writer): neither is read at all.
+    refused.push_back("/dev/zero");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    refused.push_back(at("pipe"));
+#endif
+    Engine engine;
+    estest::Load(engine, R"({"world": "Before"})");
+    for (const std::string& path : refused)
+    {
+        SCOPED_TRACE(path);
+        const enginesim::Reply r = engine.Execute("zvsim load \"" + path + "\"");
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(
+            r.text.substr(0, r.text.find('\n')),
+            "Scenario not loaded: \"" + path +
+                "\" is not a scenario file the stand-in can load in \"zvsim load\" at word 1");
+        EXPECT_EQ(engine.Execute(std::string("outs wnam")).text, "Before");
+    }
+    EXPECT_EQ(engine.Execute("zvsim load \"" + at("edge.json") + "\" outs wnam").text, "Edge");
 }
 
 TEST(Control, CreaturesChangedWhileRunning)

@@ -81,7 +81,10 @@ class StandInObjects
     }
 
     // One request in the command form, the way the engine's protocol has it.
-    Exchange Send(const std::string& text)
+    Exchange Send(const std::string& text) { return SendBytes(zv::block::RequestBytes(text)); }
+
+    // These bytes in the data area and their count in the length field.
+    Exchange SendBytes(const std::string& bytes)
     {
         Exchange x;
         // The wait only guards a broken test: nothing else holds the mutex here.
@@ -90,7 +93,6 @@ class StandInObjects
             ADD_FAILURE() << "the stand-in's mutex stayed taken";
             return x;
         }
-        const std::string bytes = zv::block::RequestBytes(text);
         EXPECT_LE(bytes.size(), AreaSize());
         std::memcpy(m_view.get() + zv::block::kHeaderSize, bytes.data(),
                     std::min(bytes.size(), AreaSize()));
@@ -442,6 +444,52 @@ TEST_F(InProcess, ReplyLongerThanTheAreaIsCutAndStillEndsInANul)
     ASSERT_TRUE(x.answered);
     EXPECT_EQ(x.reply, std::string(31, 'y'));
     EXPECT_EQ(m_objects->Field(zv::block::kLengthOffset), 32u);
+}
+
+// The engine reads its data area as a NUL-terminated text, whatever the
+// length field says beyond the NUL: a proxy that shifts a request and keeps its
+// old length (the community server's "cpx-fwd:") leaves old bytes there.
+TEST_F(InProcess, RequestEndsAtItsFirstNul)
+{
+    Serve();
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reply;
+    } cases[] = {
+        {"old_bytes_after_the_nul", std::string("execute\noutv 7\0\noutv 7\0", 23), "7"},
+        {"script_form", std::string("scrp 1 2 3 4\n outv 1\0garbage", 29), "OK"},
+        {"no_nul_within_the_length", std::string("execute\noutv 8", 14), "8"},
+        {"nul_at_once", std::string("\0execute\noutv 9", 16), "Not a request"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const StandInObjects::Exchange x = m_objects->SendBytes(c.bytes);
+        ASSERT_TRUE(x.answered);
+        EXPECT_EQ(x.reply.substr(0, std::strlen(c.reply)), c.reply);
+    }
+}
+
+// A request or reply of megabytes shows its first 4 KiB and its length: three
+// 1 MiB requests no longer grow the log by 25 MB.
+TEST(Log, LongTextsAreCutAndTheirLengthsNoted)
+{
+    enginesim::Request request;
+    request.length = (1u << 20) + 9;
+    request.text = std::string(1u << 20, '\x01');
+    enginesim::Reply reply{std::string(5000, 'r'), false};
+    const std::string lines = enginesim::FormatExchange(request, reply);
+    EXPECT_LT(lines.size(), 2 * (4 * enginesim::kLogTextBytes + 200));
+    EXPECT_NE(lines.find("length 1048585: \"\\x01\\x01"), std::string::npos);
+    EXPECT_NE(lines.find("\" (the first 4096 of 1048576 bytes)\nreply ok: \"rrr"),
+              std::string::npos);
+    EXPECT_NE(lines.find("\" (the first 4096 of 5000 bytes)\n"), std::string::npos);
+    // Up to the bound, a text is shown whole with nothing added.
+    request.text = std::string(4096, 'q');
+    EXPECT_EQ(enginesim::FormatExchange(request, {}),
+              "request command form, length 1048585: \"" + request.text + "\"\nreply ok: \"\"\n");
 }
 
 TEST_F(InProcess, MonikerFromTheDroneReportGoesBackAsTheSameBytes)

@@ -1,8 +1,8 @@
-// CPX beside the shared block: a TCP server that takes one connection at a
-// time (the others wait in the listen queue) and passes each request through
+// CPX beside the shared block: a TCP server that reads each connection's
+// request on a thread of its own and passes the requests one at a time through
 // the engine's own mutex and block, as a proxy beside the game does; the
-// engine, in this process, answers it on the server's thread as its serve
-// thread would. Every fault of the block therefore reaches CPX clients too; the CPX faults of
+// engine, in this process, answers each on its connection's thread as its
+// serve thread would. Every fault of the block therefore reaches CPX clients too; the CPX faults of
 // Faults (close after the header, close half-way, never answer, a claimed
 // reply length) are this server's own. Failures of its own are told the
 // protocol's way: as an engine error whose text starts with "caosprox: ".
@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,8 +37,9 @@ class CpxServer
     CpxServer& operator=(const CpxServer&) = delete;
 
     // Listens on endpoint (port 0: a free port the system picks). False when
-    // the host cannot be resolved or the port cannot be had.
-    bool Listen(const zv::cpx::Endpoint& endpoint);
+    // the host cannot be resolved or the port cannot be had; why (if given)
+    // then holds the system's reason.
+    bool Listen(const zv::cpx::Endpoint& endpoint, std::string* why = nullptr);
     // The port it listens on.
     std::uint16_t port() const { return m_port; }
 
@@ -50,10 +53,21 @@ class CpxServer
     // The reply to "cpx-ver\n".
     static const char kVersion[];
 
+    // Connections served at once; more wait in the listen queue, as deep.
+    static constexpr std::size_t kMostConnections = 64;
+
   private:
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
     void Serve(zv::net::Socket* connection);
     bool OpenEngine();
     void CloseEngine();
+    // Waits for the engine's mutex until it is had or Stop() is called.
+    bool TakeMutex();
     // Tells the client a failure of this server; headerSent: the first header went already.
     void Refuse(zv::net::Socket* connection, const std::string& what, bool headerSent);
     zv::cpx::Patience Patience(int ms) const;
@@ -64,7 +78,9 @@ class CpxServer
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 
-    // The engine's mutex and block as a client holds them, opened at the first connection.
+    // The engine's mutex and block as a client holds them, opened at the first
+    // connection that finds them and kept until Stop().
+    std::mutex m_engineLock;
     zv::ipc::ObjectPtr m_mutex;
     zv::ipc::ObjectPtr m_mapping;
     zv::ipc::ViewPtr m_view;

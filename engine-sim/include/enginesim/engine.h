@@ -79,8 +79,15 @@ class Engine
     std::unique_ptr<ControlImpl> m_control;
 };
 
+// The largest scenario file the stand-in reads.
+constexpr std::size_t kMostScenarioBytes = 16u << 20;
+
+// The most of a request's or a reply's text that the log shows.
+constexpr std::size_t kLogTextBytes = 4096;
+
 // One exchange as lines a person can read: request form, length and text, then
-// the reply's error flag and text. Bytes outside printable ASCII are escaped.
+// the reply's error flag and text. Bytes outside printable ASCII are escaped;
+// a text longer than kLogTextBytes shows its start and its length.
 std::string FormatExchange(const Request& request, const Reply& reply);
 // Printable ASCII as it is; \n \t \r \\ \" and \xNN for every other byte.
 std::string EscapeForLog(const std::string& bytes);

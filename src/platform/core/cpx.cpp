@@ -77,49 +77,93 @@ std::string FormatEndpoint(const Endpoint& endpoint)
 
 // --- client ----------------------------------------------------------------
 
-bool BeginExchange(const std::vector<net::Address>& server, const Timeouts& timeouts,
-                   net::SocketPtr& connection, Header& first)
+namespace
 {
-    connection = net::Connect(server, net::After(timeouts.connectMs));
+
+bool Fail(Outcome* why, Failure failure, std::uint32_t claimed = 0, std::size_t received = 0)
+{
+    if (why)
+        *why = Outcome{failure, claimed, received};
+    return false;
+}
+
+} // namespace
+
+bool BeginExchange(const std::vector<net::Address>& server, const Timeouts& timeouts,
+                   net::SocketPtr& connection, Header& first, Outcome* why)
+{
+    net::ConnectFailure refusal = net::ConnectFailure::Unreachable;
+    connection = net::Connect(server, net::After(timeouts.connectMs), &refusal);
     if (!connection)
-        return false;
+        return Fail(why, refusal == net::ConnectFailure::Refused    ? Failure::Refused
+                         : refusal == net::ConnectFailure::TimedOut ? Failure::ConnectTimedOut
+                                                                    : Failure::Unreachable);
     unsigned char bytes[kHeaderSize];
-    if (net::ReceiveAll(connection.get(), bytes, sizeof bytes, net::After(timeouts.headerMs)) !=
-        net::Io::Done)
+    std::size_t got = 0;
+    const net::Io io =
+        net::ReceiveAll(connection.get(), bytes, sizeof bytes, net::After(timeouts.headerMs), &got);
+    if (io != net::Io::Done)
     {
         connection.reset();
-        return false;
+        return Fail(why, io == net::Io::TimedOut ? Failure::NoHeader : Failure::ClosedBeforeHeader,
+                    0, got);
     }
     first = ReadHeader(bytes);
+    if (why)
+        *why = Outcome{};
     return true;
 }
 
 bool FinishExchange(net::Socket* connection, std::string_view request, std::uint32_t capacity,
-                    const Timeouts& timeouts, Header& reply, std::string& data)
+                    const Timeouts& timeouts, Header& reply, std::string& data, Outcome* why)
 {
     data.clear();
     if (request.size() > 0xFFFFFFFFu)
-        return false;
+        return Fail(why, Failure::ClosedBeforeReply);
     const net::Deadline deadline = net::After(timeouts.replyMs);
     std::string out(4, '\0');
     WriteLE32(reinterpret_cast<unsigned char*>(&out[0]),
               static_cast<std::uint32_t>(request.size()));
     out.append(request);
-    if (net::SendAll(connection, out.data(), out.size(), deadline) != net::Io::Done)
-        return false;
+    const net::Io sent = net::SendAll(connection, out.data(), out.size(), deadline);
+    if (sent != net::Io::Done)
+        return Fail(why, sent == net::Io::TimedOut ? Failure::ReplyTimedOut
+                                                   : Failure::ClosedBeforeReply);
 
     unsigned char bytes[kHeaderSize];
-    if (net::ReceiveAll(connection, bytes, sizeof bytes, deadline) != net::Io::Done)
-        return false;
+    const net::Io header = net::ReceiveAll(connection, bytes, sizeof bytes, deadline);
+    if (header != net::Io::Done)
+        return Fail(why, header == net::Io::TimedOut ? Failure::ReplyTimedOut
+                                                     : Failure::ClosedBeforeReply);
     reply = ReadHeader(bytes);
-    if (!HasMagic(reply) || reply.length > capacity || reply.length > kMaxDataLength)
-        return false;
-    data.resize(reply.length);
-    if (net::ReceiveAll(connection, &data[0], data.size(), deadline) != net::Io::Done)
+    if (!HasMagic(reply))
+        return Fail(why, Failure::NotABlock, reply.length);
+    if (reply.length > kMaxDataLength)
+        return Fail(why, Failure::BeyondBound, reply.length);
+    if (reply.length > capacity)
+        return Fail(why, Failure::BeyondCapacity, reply.length);
+
+    // The claim is only a claim until the bytes are here: a server that
+    // announces megabytes and then sends a few, or nothing, must not make the
+    // client hold megabytes while it waits.
+    std::string piece(std::min<std::size_t>(reply.length, kReceivePiece), '\0');
+    data.reserve(piece.size());
+    while (data.size() < reply.length)
     {
-        data.clear();
-        return false;
+        const std::size_t want = std::min<std::size_t>(reply.length - data.size(), piece.size());
+        std::size_t got = 0;
+        const net::Io io = net::ReceiveAll(connection, &piece[0], want, deadline, &got);
+        data.append(piece, 0, got);
+        if (io != net::Io::Done)
+        {
+            const std::size_t received = data.size();
+            data.clear();
+            return Fail(why, io == net::Io::TimedOut ? Failure::ReplyTimedOut : Failure::ShortReply,
+                        reply.length, received);
+        }
     }
+    if (why)
+        *why = Outcome{};
     return true;
 }
 
@@ -175,27 +219,25 @@ net::Io SendBlock(net::Socket* connection, const Header& header, const unsigned 
     return net::SendAll(connection, out.data(), out.size(), patience.deadline);
 }
 
-RequestIn ReceiveRequest(net::Socket* connection, unsigned char* area, std::size_t capacity,
+RequestIn ReceiveRequest(net::Socket* connection, std::size_t capacity, std::string& request,
                          std::uint32_t& length, const Patience& patience)
 {
+    request.clear();
     unsigned char word[4];
     if (Receive(connection, word, sizeof word, patience) != net::Io::Done)
         return RequestIn::Failed;
     length = ReadLE32(word);
-    if (length <= capacity)
-        return Receive(connection, area, length, patience) == net::Io::Done ? RequestIn::Received
-                                                                            : RequestIn::Failed;
-    // Too long for the area: read it all the same, or a client still sending
-    // would never get to read the error that follows.
-    unsigned char sink[16384];
-    for (std::uint32_t left = length; left > 0;)
+    if (length > capacity)
+        return RequestIn::TooLong;
+    unsigned char piece[16384];
+    while (request.size() < length)
     {
-        const std::size_t n = std::min<std::size_t>(left, sizeof sink);
-        if (Receive(connection, sink, n, patience) != net::Io::Done)
+        const std::size_t n = std::min<std::size_t>(length - request.size(), sizeof piece);
+        if (Receive(connection, piece, n, patience) != net::Io::Done)
             return RequestIn::Failed;
-        left -= static_cast<std::uint32_t>(n);
+        request.append(reinterpret_cast<const char*>(piece), n);
     }
-    return RequestIn::TooLong;
+    return RequestIn::Received;
 }
 
 void WaitForClientToGo(net::Socket* connection, const Patience& patience)

@@ -74,8 +74,9 @@ int FamilyOf(const Address& a)
     return s.ss_family;
 }
 
-SocketPtr ConnectOne(const Address& address, Deadline deadline)
+SocketPtr ConnectOne(const Address& address, Deadline deadline, ConnectFailure& why)
 {
+    why = ConnectFailure::Unreachable;
     if (address.bytes.empty())
         return nullptr;
     const int fd = NewSocket(FamilyOf(address));
@@ -83,17 +84,31 @@ SocketPtr ConnectOne(const Address& address, Deadline deadline)
         return nullptr;
     SocketPtr socket(new Socket{fd});
     NoDelay(fd);
+    int error = 0;
     if (connect(fd, AsSockaddr(address), static_cast<socklen_t>(address.bytes.size())) == 0)
         return socket;
-    if (errno != EINPROGRESS && errno != EINTR)
-        return nullptr;
-    if (WaitFor(fd, POLLOUT, deadline) != Io::Done)
-        return nullptr;
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-        return nullptr;
-    return socket;
+    if (errno == EINPROGRESS || errno == EINTR)
+    {
+        const Io waited = WaitFor(fd, POLLOUT, deadline);
+        if (waited != Io::Done)
+        {
+            if (waited == Io::TimedOut)
+                why = ConnectFailure::TimedOut;
+            return nullptr;
+        }
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+            return nullptr;
+        if (error == 0)
+            return socket;
+    }
+    else
+        error = errno;
+    if (error == ECONNREFUSED)
+        why = ConnectFailure::Refused;
+    else if (error == ETIMEDOUT)
+        why = ConnectFailure::TimedOut;
+    return nullptr;
 }
 
 } // namespace
@@ -106,7 +121,7 @@ void Close(Socket* socket)
     delete socket;
 }
 
-std::vector<Address> Resolve(const std::string& host, std::uint16_t port)
+std::vector<Address> Resolve(const std::string& host, std::uint16_t port, std::string* why)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -116,8 +131,13 @@ std::vector<Address> Resolve(const std::string& host, std::uint16_t port)
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     std::vector<Address> addresses;
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    const int failed = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (failed != 0)
+    {
+        if (why)
+            *why = failed == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(failed);
         return addresses;
+    }
     for (const addrinfo* a = found; a; a = a->ai_next)
     {
         const auto* bytes = reinterpret_cast<const unsigned char*>(a->ai_addr);
@@ -127,31 +147,46 @@ std::vector<Address> Resolve(const std::string& host, std::uint16_t port)
     return addresses;
 }
 
-SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline)
+SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline, ConnectFailure* why)
 {
+    ConnectFailure last = ConnectFailure::Unreachable;
     for (const Address& address : addresses)
     {
         if (Clock::now() >= deadline)
+        {
+            last = ConnectFailure::TimedOut;
             break;
-        if (SocketPtr socket = ConnectOne(address, deadline))
+        }
+        if (SocketPtr socket = ConnectOne(address, deadline, last))
             return socket;
     }
+    if (why)
+        *why = last;
     return nullptr;
 }
 
-SocketPtr Listen(const Address& address, int backlog)
+SocketPtr Listen(const Address& address, int backlog, std::string* why)
 {
-    if (address.bytes.empty())
+    const auto fail = [why]
+    {
+        if (why)
+            *why = std::strerror(errno);
         return nullptr;
+    };
+    if (address.bytes.empty())
+    {
+        errno = EINVAL;
+        return fail();
+    }
     const int fd = NewSocket(FamilyOf(address));
     if (fd < 0)
-        return nullptr;
+        return fail();
     SocketPtr socket(new Socket{fd});
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, AsSockaddr(address), static_cast<socklen_t>(address.bytes.size())) != 0 ||
         listen(fd, backlog) != 0)
-        return nullptr;
+        return fail();
     return socket;
 }
 

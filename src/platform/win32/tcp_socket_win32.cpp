@@ -97,8 +97,9 @@ int FamilyOf(const Address& a)
     return s.ss_family;
 }
 
-SocketPtr ConnectOne(const Address& address, Deadline deadline)
+SocketPtr ConnectOne(const Address& address, Deadline deadline, ConnectFailure& why)
 {
+    why = ConnectFailure::Unreachable;
     if (address.bytes.empty())
         return nullptr;
     const SOCKET s = NewSocket(FamilyOf(address));
@@ -106,18 +107,46 @@ SocketPtr ConnectOne(const Address& address, Deadline deadline)
         return nullptr;
     SocketPtr socket(new Socket{s});
     NoDelay(s);
+    int error = 0;
     if (connect(s, AsSockaddr(address), static_cast<int>(address.bytes.size())) == 0)
         return socket;
-    if (WSAGetLastError() != WSAEWOULDBLOCK)
-        return nullptr;
-    if (WaitFor(s, Want::Write, deadline) != Io::Done)
-        return nullptr;
-    int error = 0;
-    int size = sizeof error;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 ||
-        error != 0)
-        return nullptr;
-    return socket;
+    if (WSAGetLastError() == WSAEWOULDBLOCK)
+    {
+        const Io waited = WaitFor(s, Want::Write, deadline);
+        if (waited != Io::Done)
+        {
+            if (waited == Io::TimedOut)
+                why = ConnectFailure::TimedOut;
+            return nullptr;
+        }
+        int size = sizeof error;
+        if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0)
+            return nullptr;
+        if (error == 0)
+            return socket;
+    }
+    else
+        error = WSAGetLastError();
+    if (error == WSAECONNREFUSED)
+        why = ConnectFailure::Refused;
+    else if (error == WSAETIMEDOUT)
+        why = ConnectFailure::TimedOut;
+    return nullptr;
+}
+
+// The system's own words for a Winsock error, without the line break it ends in.
+std::string SystemText(int error)
+{
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out = n && text ? std::string(text, n) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!out.empty() &&
+           (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+        out.pop_back();
+    return out;
 }
 
 bool IsGone(int error)
@@ -135,11 +164,15 @@ void Close(Socket* socket)
     delete socket;
 }
 
-std::vector<Address> Resolve(const std::string& host, std::uint16_t port)
+std::vector<Address> Resolve(const std::string& host, std::uint16_t port, std::string* why)
 {
     std::vector<Address> addresses;
     if (!Started())
+    {
+        if (why)
+            *why = "Winsock cannot be started";
         return addresses;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -147,8 +180,14 @@ std::vector<Address> Resolve(const std::string& host, std::uint16_t port)
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    // Its errors are Winsock's own codes.
+    const int failed = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (failed != 0)
+    {
+        if (why)
+            *why = SystemText(failed);
         return addresses;
+    }
     for (const addrinfo* a = found; a; a = a->ai_next)
     {
         const auto* bytes = reinterpret_cast<const unsigned char*>(a->ai_addr);
@@ -158,33 +197,45 @@ std::vector<Address> Resolve(const std::string& host, std::uint16_t port)
     return addresses;
 }
 
-SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline)
+SocketPtr Connect(const std::vector<Address>& addresses, Deadline deadline, ConnectFailure* why)
 {
-    if (!Started())
-        return nullptr;
-    for (const Address& address : addresses)
+    ConnectFailure last = ConnectFailure::Unreachable;
+    for (const Address& address : Started() ? addresses : std::vector<Address>{})
     {
         if (Clock::now() >= deadline)
+        {
+            last = ConnectFailure::TimedOut;
             break;
-        if (SocketPtr socket = ConnectOne(address, deadline))
+        }
+        if (SocketPtr socket = ConnectOne(address, deadline, last))
             return socket;
     }
+    if (why)
+        *why = last;
     return nullptr;
 }
 
-SocketPtr Listen(const Address& address, int backlog)
+SocketPtr Listen(const Address& address, int backlog, std::string* why)
 {
-    if (!Started() || address.bytes.empty())
+    const auto fail = [why](int error)
+    {
+        if (why)
+            *why = SystemText(error);
         return nullptr;
+    };
+    if (!Started())
+        return fail(WSANOTINITIALISED);
+    if (address.bytes.empty())
+        return fail(WSAEINVAL);
     const SOCKET s = NewSocket(FamilyOf(address));
     if (s == INVALID_SOCKET)
-        return nullptr;
+        return fail(WSAGetLastError());
     SocketPtr socket(new Socket{s});
     // SO_REUSEADDR means something else on Windows (a second program could bind
     // a port in use), so it is not set.
     if (bind(s, AsSockaddr(address), static_cast<int>(address.bytes.size())) != 0 ||
         listen(s, backlog) != 0)
-        return nullptr;
+        return fail(WSAGetLastError());
     return socket;
 }
 
