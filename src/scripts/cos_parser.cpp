@@ -57,6 +57,9 @@ TracedText RemoveCommentLines(const TracedText& traced)
 
     TracedText kept;
     const size_t length = text.length();
+    // The next "*" is looked up once and kept until its line comes: one pass
+    // over a long file, not one per line.
+    size_t star = text.find('*');
     size_t start = 0;
     while (start < length)
     {
@@ -65,21 +68,22 @@ TracedText RemoveCommentLines(const TracedText& traced)
         const size_t lineStart = start;
         start = end;
 
-        const size_t star = text.find('*', lineStart);
+        if (star != wxString::npos && star < lineStart)
+            star = text.find('*', lineStart);
         if (star == wxString::npos || star >= end)
         {
             kept.Append(traced.Sub(lineStart, end - lineStart));
             continue;
         }
         TracedText line;
-        for (size_t from = lineStart; from < end;)
-        {
-            size_t cr = text.find('\r', from);
-            if (cr == wxString::npos || cr >= end)
-                cr = end;
-            line.Append(traced.Sub(from, cr - from));
-            from = cr + 1;
-        }
+        size_t from = lineStart;
+        for (size_t i = lineStart; i < end; ++i)
+            if (text[i] == '\r')
+            {
+                line.Append(traced.Sub(from, i - from));
+                from = i + 1;
+            }
+        line.Append(traced.Sub(from, end - from));
         size_t first = 0;
         while (first < line.Length() && IsBlank(line.Text()[first]))
             ++first;
