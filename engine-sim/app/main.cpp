@@ -5,6 +5,7 @@
 #include "enginesim/cpx_server.h"
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
+#include "platform/shared_block.h"
 
 #include <atomic>
 #include <chrono>
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
 {
     std::string game = enginesim::kDefaultGameName;
     std::string scenario, logPath;
-    long long capacity = 1 << 20;
+    long long capacity = static_cast<long long>(zv::block::kStandInCapacity);
     bool capacityGiven = false, fixedClock = false, noLog = false;
     long long holdAtStart = -1;
     long long commandBudget = -1;

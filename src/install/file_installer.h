@@ -20,6 +20,10 @@
 
 class wxFile;
 class wxWindow;
+namespace zv
+{
+struct ScriptTexts;
+}
 
 class FileInstaller
 {
@@ -71,6 +75,12 @@ class FileInstaller
     // The remove parts of every script file, whatever its world list, then the
     // cleared mark.
     wxString BuildRemovalText() const;
+    // The same texts, each character traced to its script file, so that a request
+    // the engine refuses can be named by file and line. BuildRemovalText fills
+    // texts.remove.
+    void CollectScripts(zv::ScriptTexts& texts) const;
+    void CollectNewScripts(const wxString& worldName, zv::ScriptTexts& texts) const;
+    void BuildRemovalText(zv::ScriptTexts& texts) const;
     // One script-install request per "endm" of eventText, in order.
     static wxArrayString SplitEventScripts(const wxString& eventText);
     // Adds worldName to every script file's world list (add) or takes it out, then

@@ -44,6 +44,10 @@ inline bool IsScriptForm(std::string_view text)
     return text.substr(0, kScriptMarker.size()) == kScriptMarker;
 }
 
+// The data area the stand-in makes unless told otherwise: what an add-on's
+// requests are measured against before any engine runs.
+constexpr std::size_t kStandInCapacity = std::size_t{1} << 20;
+
 // True when a text of textSize bytes may be sent to a data area of capacity bytes.
 inline bool FitsCapacity(std::uint64_t textSize, std::uint64_t capacity)
 {

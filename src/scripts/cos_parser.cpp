@@ -27,15 +27,17 @@ bool IsLineBreak(wxUniChar c)
     return c == '\n' || c == '\r';
 }
 
-wxString Trimmed(const wxString& text)
+// The part without its blanks at both ends.
+TracedText Trimmed(const TracedText& part)
 {
+    const wxString& text = part.Text();
     size_t begin = 0;
     size_t end = text.length();
     while (begin < end && IsBlank(text[begin]))
         ++begin;
     while (end > begin && IsBlank(text[end - 1]))
         --end;
-    return text.substr(begin, end - begin);
+    return part.Sub(begin, end - begin);
 }
 
 void BlankLineBreaks(wxString& text, size_t from, size_t to)
@@ -47,36 +49,54 @@ void BlankLineBreaks(wxString& text, size_t from, size_t to)
 
 // Authors comment with "*" lines. Files without any "*" are left exactly as
 // they are, carriage returns included; line joining deals with those later.
-wxString RemoveCommentLines(const wxString& text)
+TracedText RemoveCommentLines(const TracedText& traced)
 {
+    const wxString& text = traced.Text();
     if (text.find('*') == wxString::npos)
-        return text;
+        return traced;
 
-    wxString kept;
-    kept.reserve(text.length());
+    TracedText kept;
     const size_t length = text.length();
+    // The next "*" is looked up once and kept until its line comes: one pass
+    // over a long file, not one per line.
+    size_t star = text.find('*');
     size_t start = 0;
     while (start < length)
     {
         const size_t lineFeed = text.find('\n', start);
         const size_t end = lineFeed == wxString::npos ? length : lineFeed + 1;
-        wxString line = text.substr(start, end - start);
+        const size_t lineStart = start;
         start = end;
 
-        if (line.find('*') == wxString::npos)
+        if (star != wxString::npos && star < lineStart)
+            star = text.find('*', lineStart);
+        if (star == wxString::npos || star >= end)
         {
-            kept += line;
+            kept.Append(traced.Sub(lineStart, end - lineStart));
             continue;
         }
-        line.Replace("\r", wxEmptyString, true);
+        TracedText line;
+        size_t from = lineStart;
+        for (size_t i = lineStart; i < end; ++i)
+            if (text[i] == '\r')
+            {
+                line.Append(traced.Sub(from, i - from));
+                from = i + 1;
+            }
+        line.Append(traced.Sub(from, end - from));
         size_t first = 0;
-        while (first < line.length() && IsBlank(line[first]))
+        while (first < line.Length() && IsBlank(line.Text()[first]))
             ++first;
-        if (first < line.length() && line[first] == '*')
+        if (first < line.Length() && line.Text()[first] == '*')
             continue;
-        kept += line.substr(first);
+        kept.Append(line.Sub(first));
     }
     return kept;
+}
+
+void JoinPartLines(TracedText& part)
+{
+    part.EditInPlace([](wxString& text) { zv::JoinScriptLines(text); });
 }
 
 } // namespace
@@ -108,69 +128,80 @@ void JoinScriptLines(wxString& text)
     }
 }
 
-void SplitCosText(wxString text, wxString& install, wxString& event, wxString& remove)
+CosParts SplitCosText(const TracedText& file)
 {
-    install.clear();
-    event.clear();
-    remove.clear();
-
-    const size_t nul = text.find(wxUniChar(0));
+    CosParts parts;
+    TracedText text = file;
+    const size_t nul = text.Text().find(wxUniChar(0));
     if (nul != wxString::npos)
-        text.erase(nul);
+        text = text.Sub(0, nul);
 
     text = RemoveCommentLines(text);
 
     size_t firstLetter = 0;
-    while (firstLetter < text.length() && !IsLetter(text[firstLetter]))
+    while (firstLetter < text.Length() && !IsLetter(text.Text()[firstLetter]))
         ++firstLetter;
-    if (firstLetter == text.length())
-        return;
-    text.erase(0, firstLetter);
+    if (firstLetter == text.Length())
+        return parts;
+    text = text.Sub(firstLetter);
 
-    const size_t scrp = text.find("scrp");
+    const size_t scrp = text.Text().find("scrp");
     if (scrp == wxString::npos)
     {
-        install = text;
+        parts.install = text;
     }
     else
     {
-        install = text.substr(0, scrp);
-        const size_t rscr = text.find("rscr", scrp);
+        parts.install = text.Sub(0, scrp);
+        const size_t rscr = text.Text().find("rscr", scrp);
         if (rscr == wxString::npos)
         {
-            event = text.substr(scrp);
+            parts.event = text.Sub(scrp);
         }
         else
         {
-            event = text.substr(scrp, rscr - scrp);
-            remove = text.substr(rscr);
+            parts.event = text.Sub(scrp, rscr - scrp);
+            parts.remove = text.Sub(rscr);
         }
     }
 
-    JoinScriptLines(event);
-    JoinScriptLines(install);
-    JoinScriptLines(remove);
+    JoinPartLines(parts.event);
+    JoinPartLines(parts.install);
+    JoinPartLines(parts.remove);
 
-    install = Trimmed(install);
-    if (install.StartsWith("iscr"))
+    parts.install = Trimmed(parts.install);
+    if (parts.install.Text().StartsWith("iscr"))
     {
         // Whatever the last four characters are, they stand where "endm" belongs.
-        wxString body = install.substr(4);
-        if (body.length() >= 4)
-            body.RemoveLast(4);
-        install = body;
+        TracedText body = parts.install.Sub(4);
+        if (body.Length() >= 4)
+        {
+            parts.installEnd = body.Sub(body.Length() - 4);
+            body = body.Sub(0, body.Length() - 4);
+        }
+        parts.install = body;
     }
 
-    event = Trimmed(event);
-    remove = Trimmed(remove);
+    parts.event = Trimmed(parts.event);
+    parts.remove = Trimmed(parts.remove);
 
-    if (remove.StartsWith("rscr"))
+    if (parts.remove.Text().StartsWith("rscr"))
     {
-        wxString body = remove.substr(4);
-        if (body.length() >= 4 && AsciiEqualNoCase(body.Right(4), "endm"))
-            body.RemoveLast(4);
-        remove = body;
+        parts.removeStart = parts.remove.Sub(0, 4);
+        TracedText body = parts.remove.Sub(4);
+        if (body.Length() >= 4 && AsciiEqualNoCase(body.Text().Right(4), "endm"))
+            body = body.Sub(0, body.Length() - 4);
+        parts.remove = body;
     }
+    return parts;
+}
+
+void SplitCosText(wxString text, wxString& install, wxString& event, wxString& remove)
+{
+    const CosParts parts = SplitCosText(TracedText(text, 0));
+    install = parts.install.Text();
+    event = parts.event.Text();
+    remove = parts.remove.Text();
 }
 
 } // namespace zv

@@ -4,7 +4,7 @@
 #include "scripts/cos_parser.h"
 #include "scripts/event_scripts.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace zv
 {
@@ -12,33 +12,12 @@ namespace zv
 namespace
 {
 
-void AppendUtf8(std::string& out, wxUniChar::value_type cp)
+// Byte n becomes code point n: wxString holds the bytes as those characters,
+// and its UTF-8 form is what JSON strings are made of.
+std::string Utf8(const wxString& text)
 {
-    // Lone surrogates cannot be written as UTF-8; they never come from a file.
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80)
-    {
-        out += static_cast<char>(cp);
-    }
-    else if (cp < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
 }
 
 void AppendLabelled(std::string& out, const std::string& label, const wxString& text)
@@ -61,56 +40,27 @@ CosPreview PreviewCosText(const wxString& file, const wxString& text)
     return preview;
 }
 
+namespace
+{
+
+// A name that was no valid Unicode (a lone surrogate in a Windows file name)
+// comes out with U+FFFD rather than stopping the output.
+template <class Json> std::string Dump(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
 std::string JsonQuote(const wxString& text)
 {
-    std::string out = "\"";
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
-    {
-        const wxUniChar::value_type cp = (*it).GetValue();
-        switch (cp)
-        {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (cp < 0x20)
-            {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(cp));
-                out += escaped;
-            }
-            else
-            {
-                AppendUtf8(out, cp);
-            }
-        }
-    }
-    out += '"';
-    return out;
+    return Dump(nlohmann::json(Utf8(text)));
 }
 
 std::string FormatPreviewText(const CosPreview& preview)
 {
     std::string out = "file: ";
-    out += preview.file.utf8_str().data();
+    out += Utf8(preview.file);
     out += '\n';
     AppendLabelled(out, "install part", preview.install);
     AppendLabelled(out, "event part", preview.event);
@@ -123,19 +73,33 @@ std::string FormatPreviewText(const CosPreview& preview)
 
 std::string FormatPreviewJson(const CosPreview& preview)
 {
-    std::string out = "{\"file\":" + JsonQuote(preview.file);
-    out += ",\"install\":" + JsonQuote(preview.install);
-    out += ",\"event\":" + JsonQuote(preview.event);
-    out += ",\"remove\":" + JsonQuote(preview.remove);
-    out += ",\"requests\":[";
-    for (size_t i = 0; i < preview.requests.size(); ++i)
-    {
-        if (i > 0)
-            out += ',';
-        out += JsonQuote(preview.requests[i]);
-    }
-    out += "]}\n";
-    return out;
+    nlohmann::ordered_json object;
+    object["file"] = Utf8(preview.file);
+    object["install"] = Utf8(preview.install);
+    object["event"] = Utf8(preview.event);
+    object["remove"] = Utf8(preview.remove);
+    object["requests"] = nlohmann::ordered_json::array();
+    for (const wxString& request : preview.requests)
+        object["requests"].push_back(Utf8(request));
+    return Dump(object) + "\n";
+}
+
+std::string FormatFindingText(const CosFinding& finding)
+{
+    return Utf8(finding.place.file) + ":" + std::to_string(finding.place.line) + ":" +
+           std::to_string(finding.place.column) + ": warning: " + ToBytes(finding.text) + " [" +
+           finding.code + "]\n";
+}
+
+std::string FormatFindingJson(const CosFinding& finding)
+{
+    nlohmann::ordered_json object;
+    object["file"] = Utf8(finding.place.file);
+    object["line"] = finding.place.line;
+    object["column"] = finding.place.column;
+    object["code"] = finding.code;
+    object["text"] = Utf8(finding.text);
+    return Dump(object) + "\n";
 }
 
 } // namespace zv

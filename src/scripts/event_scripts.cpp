@@ -15,7 +15,7 @@ const char* const kHeaderPattern = "scrp[ \t]+[0-9]+[ \t]+[0-9]+[ \t]+[0-9]+[ \t
 
 } // namespace
 
-wxArrayString SplitEventScripts(const wxString& eventText)
+std::vector<TracedText> SplitEventScripts(const TracedText& eventText)
 {
     // The header pattern gives the same match under leftmost-longest (POSIX)
     // and leftmost-first (PCRE) engines: its runs alternate between disjoint
@@ -24,29 +24,38 @@ wxArrayString SplitEventScripts(const wxString& eventText)
     wxLogNull quiet;
     wxRegEx header(kHeaderPattern, wxRE_EXTENDED);
 
-    wxArrayString requests;
+    std::vector<TracedText> requests;
+    const wxString& text = eventText.Text();
     size_t pos = 0;
     for (;;)
     {
-        const size_t endm = eventText.find("endm", pos);
+        const size_t endm = text.find("endm", pos);
         if (endm == wxString::npos)
             break;
-        wxString piece = eventText.substr(pos, endm - pos);
+        TracedText piece = eventText.Sub(pos, endm - pos);
         pos = endm + 4;
 
         size_t start = 0;
         size_t length = 0;
-        if (header.Matches(piece) && header.GetMatch(&start, &length))
-            piece.insert(start + length, "\n");
+        if (header.Matches(piece.Text()) && header.GetMatch(&start, &length))
+            piece.Insert(start + length, TracedText::Added("\n"));
         // Everything from the start through the last "scrp" becomes one "scrp",
         // across line breaks: what a leftmost-longest ".*scrp" would replace.
         // A plain search finds it for a piece of any length, where a
         // backtracking regex engine gives up at about ten million characters.
-        const size_t last = piece.rfind("scrp");
+        const size_t last = piece.Text().rfind("scrp");
         if (last != wxString::npos)
-            piece.erase(0, last);
-        requests.Add(piece);
+            piece = piece.Sub(last);
+        requests.push_back(std::move(piece));
     }
+    return requests;
+}
+
+wxArrayString SplitEventScripts(const wxString& eventText)
+{
+    wxArrayString requests;
+    for (const TracedText& request : SplitEventScripts(TracedText(eventText, 0)))
+        requests.Add(request.Text());
     return requests;
 }
 

@@ -7,34 +7,29 @@
 #include "scripts/cos_file.h"
 #include "scripts/cos_parser.h"
 #include "scripts/event_scripts.h"
+#include "scripts/script_texts.h"
 
 namespace
 {
 
-struct ScriptParts
-{
-    wxString install;
-    wxString event;
-    wxString remove;
-};
-
-// One script file of the source folder, cut into its three parts. False when it
-// cannot be read: the file class has logged why, and the file adds nothing.
-bool ReadScriptFile(const wxString& name, ScriptParts& parts)
+// One script file of the source folder, cut into its three parts, its characters
+// traced to it. False when it cannot be read: the file class has logged why, and
+// the file adds nothing.
+bool ReadScriptFile(const wxString& name, zv::SourceFiles& files, zv::CosParts& parts)
 {
     wxString text;
     if (!zv::ReadCosFile(JoinPath(SourceFolder(), name), text))
         return false;
-    zv::SplitCosText(text, parts.install, parts.event, parts.remove);
+    parts = zv::SplitCosText(zv::TracedText(text, files.Add(name, text)));
     return true;
 }
 
 // Every part is followed by one blank, an empty one too, so the parts of two files
 // never run into each other.
-void Append(wxString& text, const wxString& part)
+void Append(zv::TracedText& text, const zv::TracedText& part)
 {
-    text += part;
-    text += ' ';
+    text.Append(part);
+    text.Append(zv::TracedText::Added(" "));
 }
 
 bool Holds(const wxArrayString& worlds, const wxString& worldName)
@@ -47,50 +42,70 @@ bool Holds(const wxArrayString& worlds, const wxString& worldName)
 
 } // namespace
 
-void FileInstaller::CollectScripts(wxString& installText, wxString& eventText) const
+void FileInstaller::CollectScripts(zv::ScriptTexts& texts) const
 {
-    installText.clear();
-    eventText.clear();
+    texts = zv::ScriptTexts();
     for (const wxString& name : m_scriptFiles)
     {
-        ScriptParts parts;
-        if (!ReadScriptFile(name, parts))
+        zv::CosParts parts;
+        if (!ReadScriptFile(name, texts.files, parts))
             continue;
-        Append(installText, parts.install);
-        Append(eventText, parts.event);
+        Append(texts.install, parts.install);
+        Append(texts.event, parts.event);
     }
+}
+
+void FileInstaller::CollectNewScripts(const wxString& worldName, zv::ScriptTexts& texts) const
+{
+    texts = zv::ScriptTexts();
+    for (size_t j = 0; j < m_scriptFiles.size(); ++j)
+    {
+        if (Holds(m_worldLists[j], worldName))
+            continue;
+        zv::CosParts parts;
+        if (!ReadScriptFile(m_scriptFiles[j], texts.files, parts))
+            continue;
+        Append(texts.install, parts.install);
+        Append(texts.event, parts.event);
+        Append(texts.remove, parts.remove);
+    }
+}
+
+void FileInstaller::BuildRemovalText(zv::ScriptTexts& texts) const
+{
+    texts = zv::ScriptTexts();
+    for (const wxString& name : m_scriptFiles)
+    {
+        zv::CosParts parts;
+        if (ReadScriptFile(name, texts.files, parts))
+            Append(texts.remove, parts.remove);
+    }
+    texts.remove.Append(zv::TracedText::Added(zv::FromBytes(zv::caos::kClearedMark)));
+}
+
+void FileInstaller::CollectScripts(wxString& installText, wxString& eventText) const
+{
+    zv::ScriptTexts texts;
+    CollectScripts(texts);
+    installText = texts.install.Text();
+    eventText = texts.event.Text();
 }
 
 void FileInstaller::CollectNewScripts(const wxString& worldName, wxString& installText,
                                       wxString& eventText, wxString& removeText) const
 {
-    installText.clear();
-    eventText.clear();
-    removeText.clear();
-    for (size_t j = 0; j < m_scriptFiles.size(); ++j)
-    {
-        if (Holds(m_worldLists[j], worldName))
-            continue;
-        ScriptParts parts;
-        if (!ReadScriptFile(m_scriptFiles[j], parts))
-            continue;
-        Append(installText, parts.install);
-        Append(eventText, parts.event);
-        Append(removeText, parts.remove);
-    }
+    zv::ScriptTexts texts;
+    CollectNewScripts(worldName, texts);
+    installText = texts.install.Text();
+    eventText = texts.event.Text();
+    removeText = texts.remove.Text();
 }
 
 wxString FileInstaller::BuildRemovalText() const
 {
-    wxString removal;
-    for (const wxString& name : m_scriptFiles)
-    {
-        ScriptParts parts;
-        if (ReadScriptFile(name, parts))
-            Append(removal, parts.remove);
-    }
-    removal += zv::FromBytes(zv::caos::kClearedMark);
-    return removal;
+    zv::ScriptTexts texts;
+    BuildRemovalText(texts);
+    return texts.remove.Text();
 }
 
 wxArrayString FileInstaller::SplitEventScripts(const wxString& eventText)

@@ -1,6 +1,6 @@
 // cos-preview: shows add-on authors how the client cuts their COS files, the
 // install, event and remove parts and every script-install request, without a
-// running game.
+// running game; with --check, where that cut or the game breaks the add-on.
 #include "scripts/cos_file.h"
 #include "scripts/cos_preview.h"
 
@@ -23,17 +23,42 @@ namespace
 {
 
 const char kUsage[] =
-    "usage: cos-preview [--json] FILE...\n"
+    "usage: cos-preview [--check] [--json] FILE...\n"
     "Prints, for each COS file in order, its install, event and remove parts and\n"
     "the script-install requests cut from its event part, as the client sends them.\n"
-    "  --json  one JSON object per file and line: file, install, event, remove,\n"
-    "          requests; byte n of a text is written as code point n.\n"
-    "Exit status: 0, or 2 when a file could not be read (the others are still\n"
-    "shown) or the arguments are wrong.\n";
+    "  --check  instead, checks the files as one add-on and prints what would break\n"
+    "           it, one \"FILE:LINE:COLUMN: warning: TEXT [CODE]\" line each.\n"
+    "  --json   one JSON object per line: for each file its file, install, event,\n"
+    "           remove, requests; with --check for each finding its file, line,\n"
+    "           column, code, text. Byte n of a text is written as code point n.\n"
+    "Exit status: 0; with --check 1 when there are warnings; 2 when a file could\n"
+    "not be read (the others are still shown) or the arguments are wrong.\n";
 
 bool WriteAll(const std::string& bytes)
 {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+// Reads one file as the client reads a script file; says on stderr why it cannot.
+bool ReadFile(const std::string& name, const wxString& path, wxString& text)
+{
+    bool read = false;
+    std::string reason = "name not valid in this locale";
+    if (!path.empty())
+    {
+        // The file class would log its own error line; ours says it once.
+        wxLogNull quiet;
+        read = zv::ReadCosFile(path, text);
+        const int error = static_cast<int>(wxSysErrorCode());
+        if (!read)
+            reason = error != 0 ? std::strerror(error) : "read error";
+    }
+    if (!read)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "cos-preview: cannot read '%s': %s\n", name.c_str(), reason.c_str());
+    }
+    return read;
 }
 
 } // namespace
@@ -55,6 +80,7 @@ int main(int argc, char** argv)
     }
 
     bool json = false;
+    bool check = false;
     bool optionsDone = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
@@ -64,6 +90,8 @@ int main(int argc, char** argv)
             optionsDone = true;
         else if (!optionsDone && arg == "--json")
             json = true;
+        else if (!optionsDone && arg == "--check")
+            check = true;
         else if (!optionsDone && (arg == "-h" || arg == "--help"))
         {
             std::fputs(kUsage, stdout);
@@ -85,30 +113,21 @@ int main(int argc, char** argv)
 
     int status = 0;
     bool shownOne = false;
+    std::vector<zv::CosSource> sources;
     for (const std::string& name : files)
     {
         const wxString path(name.c_str(), *wxConvCurrent);
         wxString text;
-        bool read = false;
-        std::string reason = "name not valid in this locale";
-        if (!path.empty())
+        if (!ReadFile(name, path, text))
         {
-            // The file class would log its own error line; ours says it once.
-            wxLogNull quiet;
-            read = zv::ReadCosFile(path, text);
-            const int error = static_cast<int>(wxSysErrorCode());
-            if (!read)
-                reason = error != 0 ? std::strerror(error) : "read error";
-        }
-        if (!read)
-        {
-            std::fflush(stdout);
-            std::fprintf(stderr, "cos-preview: cannot read '%s': %s\n", name.c_str(),
-                         reason.c_str());
             status = 2;
             continue;
         }
-
+        if (check)
+        {
+            sources.push_back({path, text});
+            continue;
+        }
         const zv::CosPreview preview = zv::PreviewCosText(path, text);
         std::string out;
         if (json)
@@ -122,6 +141,16 @@ int main(int argc, char** argv)
         shownOne = true;
         if (!WriteAll(out))
             break;
+    }
+    if (check)
+    {
+        // The files are one add-on: a script installed twice is found across files.
+        const std::vector<zv::CosFinding> findings = zv::CheckCosFiles(sources);
+        for (const zv::CosFinding& finding : findings)
+            if (!WriteAll(json ? zv::FormatFindingJson(finding) : zv::FormatFindingText(finding)))
+                break;
+        if (status == 0 && !findings.empty())
+            status = 1;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
     {

@@ -120,6 +120,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitCosTextTest, testing::ValuesIn(kSplitCases)
                          [](const testing::TestParamInfo<SplitCase>& info)
                          { return string(info.param.name); });
 
+// Each character of a part is the file's byte at its origin, or a blank where
+// the file had a line break outside a string; and the parts are the same texts
+// the untraced cut gives.
+TEST_P(SplitCosTextTest, TracedPartsPointAtTheirBytes)
+{
+    const SplitCase& c = GetParam();
+    const zv::CosParts parts = zv::SplitCosText(zv::TracedText(zv::FromBytes(c.file), 7));
+    const std::pair<const zv::TracedText*, string> expected[] = {
+        {&parts.install, c.install}, {&parts.event, c.event}, {&parts.remove, c.remove}};
+    for (const auto& [part, text] : expected)
+    {
+        EXPECT_EQ(zv::ToBytes(part->Text()), text);
+        for (size_t i = 0; i < part->Length(); ++i)
+        {
+            const zv::Origin origin = part->At(i);
+            ASSERT_EQ(origin.file, 7u) << i;
+            ASSERT_LT(origin.offset, c.file.size()) << i;
+            const char byte = c.file[origin.offset];
+            const char got = static_cast<char>(part->Text()[i].GetValue());
+            EXPECT_TRUE(got == byte || (got == ' ' && (byte == '\n' || byte == '\r')))
+                << "character " << i << " of \"" << text << "\" from offset " << origin.offset;
+        }
+    }
+}
+
 TEST(SplitCosTextTest, OutputAliasingTheInputIsSafe)
 {
     wxString text = "inst scrp 1 2 3 4 endm rscr kill";

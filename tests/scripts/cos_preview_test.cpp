@@ -180,6 +180,40 @@ TEST_F(CosPreviewTool, WrongArgumentsGiveStatusTwo)
     EXPECT_NE(m_err.find("--jsn"), string::npos);
 }
 
+// One add-on: a script that never reaches "endm" in the first file, and a file
+// that cannot be read among them.
+TEST_F(CosPreviewTool, CheckExitStatusFollowsTheFindings)
+{
+    const string clean = File("clean.cos", kFirst);
+    const string broken = File("broken.cos", "\r\nscrp 1 2 3 5 stop\r\n");
+    const string missing = (m_dir.path() / "missing.cos").string();
+
+    EXPECT_EQ(Run({"--check", clean}), 0);
+    EXPECT_EQ(m_out, "");
+
+    const string line = broken + ":2:1: warning: event script never reaches \"endm\": the client "
+                                 "does not send it [no-endm]\n";
+    EXPECT_EQ(Run({"--check", broken, clean}), 1);
+    EXPECT_EQ(m_out, line);
+    EXPECT_EQ(m_err, "");
+
+    // An unreadable file outranks the findings, which are still shown.
+    EXPECT_EQ(Run({"--check", missing, broken}), 2);
+    EXPECT_EQ(m_out, line);
+    EXPECT_NE(m_err.find(missing), string::npos) << m_err;
+
+    ASSERT_EQ(Run({"--json", "--check", broken}), 1);
+    ASSERT_EQ(m_out.find('\n'), m_out.size() - 1) << "one object per line";
+    const nlohmann::json j = nlohmann::json::parse(m_out);
+    EXPECT_EQ(j,
+              (nlohmann::json{{"file", broken},
+                              {"line", 2},
+                              {"column", 1},
+                              {"code", "no-endm"},
+                              {"text", "event script never reaches \"endm\": the client does not "
+                                       "send it"}}));
+}
+
 TEST_F(CosPreviewTool, DoubleDashEndsOptions)
 {
     File("--json", kSecond);

@@ -209,7 +209,9 @@ struct AssimilateCase
     std::vector<std::string> requests; // after the world's name
     std::vector<std::string> installed;
     const char* mark;
-    bool reported; // the last reply is logged as the engine's report
+    // The log line after the engine's report that names the refused request's
+    // place; none when nothing is reported.
+    const char* failedRequest;
 };
 
 void PrintTo(const AssimilateCase& c, std::ostream* os)
@@ -236,9 +238,9 @@ TEST_P(Assimilate, SendsEachRequestAndJudgesItsReply)
     EXPECT_EQ(Installed(), c.installed);
     EXPECT_EQ(Mark(), c.mark);
 
-    if (c.reported)
-        EXPECT_EQ(Logged(),
-                  (std::vector<std::string>{"DS engine says: " + Exchanges().back().reply}));
+    if (c.failedRequest)
+        EXPECT_EQ(Logged(), (std::vector<std::string>{"DS engine says: " + Exchanges().back().reply,
+                                                      c.failedRequest}));
     else
         EXPECT_TRUE(m_log.lines.empty());
     // Only a whole success is recorded.
@@ -256,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"S:scrp 1 2 3 4\n stop ", "S:scrp 1 2 3 5\n stop ", "C:" + kAssimilatedMark, "C: "},
             {"1 2 3 4| stop ", "1 2 3 5| stop "},
             "1",
-            false},
+            nullptr},
         // Without its line break the header runs into the body, and the engine
         // refuses it: nothing after the refusal reaches the engine.
         AssimilateCase{"NegativeNumberInAHeaderIsRefused",
@@ -265,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"S:scrp 1 -2 3 4 stop "},
                        {},
                        "0",
-                       true},
+                       "Failed request from x.cos:1 (19 bytes): scrp 1 -2 3 4 stop "},
         // The first script's text merges into the second's piece, which keeps only
         // its own header, now without a line break: an empty script goes in.
         AssimilateCase{"ScriptWithoutEndmMergesIntoTheNext",
@@ -274,15 +276,16 @@ INSTANTIATE_TEST_SUITE_P(
                        {"S:scrp 1 2 3 5 stop ", "C:" + kAssimilatedMark, "C: "},
                        {"1 2 3 5|"},
                        "1",
-                       false},
-        // What went in before the refusal stays: there is no rollback.
+                       nullptr},
+        // What went in before the refusal stays: there is no rollback. The refused
+        // script is named by the line its header is on, after CR LF line ends.
         AssimilateCase{"RefusedSecondScriptStopsBeforeTheMark",
-                       "scrp 1 2 3 4 stop endm scrp 1 2 3 5 doif 1 eq 1 endm",
+                       "scrp 1 2 3 4 stop endm\r\n\r\nscrp 1 2 3 5 doif 1 eq 1 endm",
                        false,
                        {"S:scrp 1 2 3 4\n stop ", "S:scrp 1 2 3 5\n doif 1 eq 1 "},
                        {"1 2 3 4| stop "},
                        "0",
-                       true},
+                       "Failed request from x.cos:3 (26 bytes): scrp 1 2 3 5\\n doif 1 eq 1 "},
         // An install text that prints has failed, after the mark was set: the world
         // reads as assimilated but is in no world list.
         AssimilateCase{"InstallTextThatPrintsFailsAfterTheMark",
@@ -291,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"S:scrp 1 2 3 4\n stop ", "C:" + kAssimilatedMark, "C:outs \"done\" "},
                        {"1 2 3 4| stop "},
                        "1",
-                       true}),
+                       "Failed request from x.cos:1 (12 bytes): outs \"done\" "}),
     [](const ::testing::TestParamInfo<AssimilateCase>& info)
     { return std::string(info.param.label); });
 
@@ -304,7 +307,9 @@ TEST_F(WorldOperationsTest, RefusalIsLoggedWithTheEnginesWholeReply)
     ASSERT_TRUE(refused.error);
     // An error reply is a message and an excerpt, on two lines.
     ASSERT_NE(refused.reply.find('\n'), std::string::npos) << refused.reply;
-    EXPECT_EQ(Logged(), (std::vector<std::string>{"DS engine says: " + refused.reply}));
+    const std::vector<std::string> logged = Logged();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "DS engine says: " + refused.reply);
 }
 
 TEST_F(WorldOperationsTest, NoWorldSendsNothingButTheQuestion)
@@ -368,7 +373,10 @@ TEST_F(WorldOperationsTest, CleanSweepStopsWhenTheRemovalTextPrints)
 
     EXPECT_FALSE(m_link.CleanSweep(m_installer));
     EXPECT_EQ(Requests().size(), 2u) << "the mark is not cleared a second time";
-    EXPECT_EQ(Logged(), (std::vector<std::string>{"DS engine says: left"}));
+    EXPECT_EQ(Logged(), (std::vector<std::string>{
+                            "DS engine says: left",
+                            "Failed request from a.cos:1 (48 bytes):  outs \"left\"  setv game "
+                            "\"zorvani_assimilated\" 0 "}));
     EXPECT_EQ(ReadList(), before);
     EXPECT_EQ(m_installer.m_worldLists[0],
               wxArrayString(1, std::vector<wxString>{"cube ship"}.data()));
@@ -412,8 +420,9 @@ TEST_F(WorldOperationsTest, UpdateStopsWhenTheRemoveTextIsRefused)
     World("Cube Ship");
     EXPECT_FALSE(m_link.UpdateScripts(m_installer));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"C:" + kWorldName, "C: frob "}));
-    ASSERT_EQ(m_log.lines.size(), 1u);
-    EXPECT_EQ(Logged()[0], "DS engine says: " + Exchanges().back().reply);
+    EXPECT_EQ(Logged(),
+              (std::vector<std::string>{"DS engine says: " + Exchanges().back().reply,
+                                        "Failed request from new.cos:1 (6 bytes):  frob "}));
     EXPECT_TRUE(m_installer.m_worldLists[0].empty());
 }
 
@@ -457,7 +466,12 @@ TEST_F(WorldOperationsTest, NamesAndRepliesPassVerbatim)
     World("Ship " + strange);
 
     EXPECT_FALSE(m_link.Assimilate(m_installer));
-    EXPECT_EQ(Logged(), (std::vector<std::string>{"DS engine says: " + strange}));
+    // Whichever file comes first, the install text's own text starts in b.cos.
+    const std::string install = Exchanges().back().text;
+    EXPECT_EQ(Logged(), (std::vector<std::string>{"DS engine says: " + strange,
+                                                  "Failed request from b.cos:1 (" +
+                                                      std::to_string(install.size()) +
+                                                      " bytes): " + install}));
 
     // The same world recorded: its name reaches the list byte for byte, lower-cased.
     Caos("zvsim wrld \"Ship " + strange + "\"");
