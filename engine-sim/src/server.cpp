@@ -147,14 +147,16 @@ void Server::Answer(const Handler& handler, bool signal)
     req.scriptForm = decoded.scriptForm;
     req.text = std::move(decoded.text);
 
+    // The delay as it stood when the request came: "zvsim fault delay" itself is
+    // answered at once, and delays the requests after it.
+    const int delayMs = m_faults.replyDelayMs;
     Reply reply = handler(req);
-    if (m_faults.replyDelayMs > 0)
+    if (delayMs > 0)
     {
         // A Windows sleep can end a little before its time (its ticks are
         // coarser than the steady clock's); a delay that a client measures
         // must never be shorter than asked.
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_faults.replyDelayMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
         while (std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_until(until);
     }
