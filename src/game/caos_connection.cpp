@@ -4,6 +4,7 @@
 #include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 
+#include <algorithm>
 #include <wx/log.h>
 
 namespace block = zv::block;
@@ -53,10 +54,65 @@ void CaosConnection::Disconnect()
     m_connected = false;
 }
 
+namespace
+{
+
+std::int64_t SteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Marks the time an exchange has been under way, for a watcher on another thread.
+class ExchangeClock
+{
+  public:
+    ExchangeClock(std::atomic<std::int64_t>& since, std::atomic<bool>& answered)
+        : m_since(since), m_answered(answered)
+    {
+        m_since = SteadyNow();
+    }
+    ~ExchangeClock()
+    {
+        m_answered = m_ok;
+        m_since = 0;
+    }
+    bool Answered(bool ok)
+    {
+        m_ok = ok;
+        return ok;
+    }
+
+  private:
+    std::atomic<std::int64_t>& m_since;
+    std::atomic<bool>& m_answered;
+    bool m_ok = false;
+};
+
+} // namespace
+
+std::chrono::milliseconds CaosConnection::Waiting() const
+{
+    const std::int64_t since = m_waitingSince;
+    if (since == 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::nanoseconds(std::max<std::int64_t>(0, SteadyNow() - since)));
+}
+
 bool CaosConnection::Execute(const wxString& text, wxString& reply)
 {
-    using Kind = LinkFailure::Kind;
     reply.clear();
+    if (m_retired)
+        return false;
+    ExchangeClock clock(m_waitingSince, m_lastAnswered);
+    return clock.Answered(Exchange(text, reply));
+}
+
+bool CaosConnection::Exchange(const wxString& text, wxString& reply)
+{
+    using Kind = LinkFailure::Kind;
     if (!m_connected && !Connect())
         return false;
 

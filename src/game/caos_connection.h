@@ -6,6 +6,9 @@
 
 #include "game/engine_transport.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <wx/string.h>
 
@@ -35,6 +38,16 @@ class CaosConnection
 
     bool IsConnected() const { return m_connected; }
 
+    // How long the exchange under way has waited for the engine; zero when none
+    // is. Safe from any thread.
+    std::chrono::milliseconds Waiting() const;
+    // Whether the last exchange that ended got an answer. Safe from any thread.
+    bool LastAnswered() const { return m_lastAnswered; }
+    // From now on every request fails at once, without reaching the engine: the
+    // client is going, and a left-behind operation must send nothing more.
+    // Safe from any thread.
+    void Retire() { m_retired = true; }
+
     // Why the last Connect or Execute failed (Kind::None after an answer).
     const LinkFailure& LastFailure() const { return m_failure; }
     // The same as one line: where the engine was looked for and what went wrong.
@@ -45,6 +58,8 @@ class CaosConnection
     const EngineRoute& Route() const { return m_route; }
 
   private:
+    // One exchange: Execute's whole work, watched by its clock.
+    bool Exchange(const wxString& text, wxString& reply);
     // Closes the link and keeps why; over CPX, a reason that is news is logged.
     bool Fail(LinkFailure failure);
 
@@ -54,4 +69,7 @@ class CaosConnection
     bool m_connected = false;
     LinkFailure m_failure;
     FailureNotice m_notice;
+    std::atomic<std::int64_t> m_waitingSince{0}; // steady clock, ns; 0: no exchange
+    std::atomic<bool> m_lastAnswered{false};
+    std::atomic<bool> m_retired{false};
 };
