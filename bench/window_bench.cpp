@@ -57,6 +57,19 @@ class Folders
     zvtest::TempDir m_dirs;
 };
 
+// The window's work is done once the link thread is idle again and everything
+// it handed to the window has run.
+void Settle(MainFrame& frame)
+{
+    for (;;)
+    {
+        wxTheApp->ProcessPendingEvents();
+        if (!frame.LinkBusy() && !wxTheApp->HasPendingEvents())
+            return;
+        frame.WaitLinkIdle(std::chrono::milliseconds(1));
+    }
+}
+
 std::string DroneReport(int drones)
 {
     std::string report;
@@ -96,10 +109,14 @@ void BM_UpdateDroneList(benchmark::State& state)
     frame->Show();
     // The table already holds the same drones, as after an earlier update.
     frame->UpdateDroneList();
+    Settle(*frame);
     if (frame->m_droneList->GetItemCount() != drones)
         state.SkipWithError("the list does not show the report");
     for (auto _ : state)
+    {
         frame->UpdateDroneList();
+        Settle(*frame);
+    }
     state.counters["rows"] = frame->m_droneList->GetItemCount();
     frame->m_gameLink->GetConnection()->Disconnect();
     delete frame;
@@ -151,6 +168,7 @@ void BM_PollAgainstBareExchanges(benchmark::State& state)
     frame->m_installer->m_worldLists[0].Add("Bench Ship");
     wxTimerEvent tick(frame->m_pollTimer);
     frame->ProcessWindowEvent(tick);
+    Settle(*frame);
     if (frame->m_droneList->GetItemCount() != 1)
         state.SkipWithError("the poll did not see the assimilated world");
 
@@ -170,6 +188,7 @@ void BM_PollAgainstBareExchanges(benchmark::State& state)
         frame->m_droneRefreshCount = 1;
         const auto t0 = Clock::now();
         frame->ProcessWindowEvent(tick);
+        Settle(*frame);
         const auto t1 = Clock::now();
         for (const wxString& text : texts)
             connection.Execute(text, reply);

@@ -1,6 +1,10 @@
 #include "app/client_app.h"
 
 #include "app/main_frame.h"
+#include "game/link_thread.h"
+
+#include <cstdlib>
+#include <wx/log.h>
 
 #include <wx/icon.h>
 
@@ -22,8 +26,21 @@ bool ClientApp::OnInit()
     frame->Show(true);
     frame->SetIcon(wxICON(zorvani_logo));
 
-    frame->Disable();
+    // The check runs on the link thread, so the window paints and can be closed
+    // whatever the game does; the engine's tools stay off while the link is busy.
     frame->StartupFileCheck();
-    frame->Enable();
     return true;
+}
+
+int ClientApp::OnExit()
+{
+    // A link thread left waiting on a hung engine must not hold up the end: its
+    // exchange is the engine's business now (the engine sees its mutex abandoned
+    // by a process that ended), and nothing of the player's is waiting on it.
+    if (LinkThread::AnyLeftBehind())
+    {
+        wxLog::FlushActive();
+        std::_Exit(0);
+    }
+    return wxApp::OnExit();
 }

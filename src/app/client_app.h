@@ -7,4 +7,5 @@ class ClientApp : public wxApp
 {
   public:
     bool OnInit() override;
+    int OnExit() override;
 };

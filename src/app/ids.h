@@ -29,3 +29,9 @@ enum
     ID_KEY_CLEAN,
     ID_KEY_LAST = ID_KEY_CLEAN
 };
+
+// The timer that watches the link thread while it is busy.
+enum
+{
+    ID_LINK_WATCH = 6200
+};

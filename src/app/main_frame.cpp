@@ -1,15 +1,18 @@
 #include "app/main_frame.h"
 
+#include "app/copy_progress.h"
 #include "app/drone_list_ctrl.h"
 #include "app/ids.h"
 #include "app/log_file.h"
 #include "app/picture_status_bar.h"
 #include "app/tool_keys.h"
+#include "app/window_queue.h"
 #include "app/wx_prompts.h"
 #include "game/caos_texts.h"
 #include "game/drone_report.h"
 #include "game/drone_table.h"
 #include "game/game_link.h"
+#include "game/link_thread.h"
 #include "game/poll_decision.h"
 #include "game/virus_check.h"
 #include "install/file_installer.h"
@@ -26,6 +29,8 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+
+#include <memory>
 
 #include "resources/tool_about.xpm"
 #include "resources/tool_assimilate.xpm"
@@ -64,6 +69,22 @@ const char kMonikerSample[] = "9999-love-aaaaa-bbbbb-ccccc-ddddd";
 const char kLongestStatus[] = " exported";
 
 } // namespace
+
+// What the link thread's jobs use: the link to the game, the installer and
+// the prompts and log that hand boxes and lines to the window. Shared with
+// the thread, which keeps it when it is left behind at exit.
+struct MainFrame::LinkSide
+{
+    explicit LinkSide(const std::shared_ptr<WindowQueue>& queue)
+        : prompts(queue, AppPrompts()), log(queue), link(std::make_unique<GameLink>(prompts)),
+          installer(std::make_unique<FileInstaller>(prompts))
+    {
+    }
+    ThreadedPrompts prompts;
+    QueuedLog log;
+    std::unique_ptr<GameLink> link;
+    std::unique_ptr<FileInstaller> installer;
+};
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE),
@@ -104,8 +125,10 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_toolBar->Realize();
     SetToolBar(m_toolBar);
     // The window starts in the connected state; the first poll decides the rest.
+    for (int id : {int(wxID_CLOSE), int(ID_START_GAME), int(ID_DISCONNECT), int(wxID_ABOUT)})
+        m_wantedTools[id] = true;
     for (int id : {ID_CONNECT, ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_CHECK_DRONE})
-        m_toolBar->EnableTool(id, false);
+        SetTool(id, false);
     // No menu bar: the keys of the tools are the frame's own.
     SetAcceleratorTable(ToolAcceleratorTable());
 
@@ -140,8 +163,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_splitter->SetMinimumPaneSize(50);
     m_splitter->SplitHorizontally(m_droneList, m_logPane, 300);
 
-    m_gameLink = new GameLink(AppPrompts());
-    m_installer = new FileInstaller(AppPrompts());
+    m_queue = std::make_shared<WindowQueue>(this);
+    m_side = std::make_shared<LinkSide>(m_queue);
+    m_gameLink = m_side->link.get();
+    m_installer = m_side->installer.get();
+    m_linkPrompts = &m_side->prompts;
 
     LocateGame();
 
@@ -149,19 +175,40 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_droneRefreshCount = 4;
     m_pollInterval = 2500;
 
+    // From here on only the link thread talks to the game; its log lines come to
+    // the window in their turn among its results and boxes.
+    m_link = std::make_unique<LinkThread>(m_side, [side = m_side.get()]
+                                          { wxLog::SetThreadActiveTarget(&side->log); });
+    m_linkWatch.SetOwner(this, ID_LINK_WATCH);
+    Bind(wxEVT_TIMER, &MainFrame::OnLinkWatch, this, ID_LINK_WATCH);
+
     m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
 }
 
 MainFrame::~MainFrame()
 {
+    m_linkWatch.Stop();
+    // Nothing the link thread sends from now on reaches this window; a box it
+    // still asks for gets its mildest answer.
+    m_queue->Close();
+    if (!m_link->Stop())
+    {
+        // Left waiting on the engine, which keeps its mutex until the engine
+        // answers or ends: what the thread does afterwards reaches neither the
+        // engine nor the files. A file-list rewrite under way is finished first,
+        // and none starts after it.
+        m_gameLink->GetConnection()->Retire();
+        m_installer->m_fileWork.lock();
+    }
     delete wxLog::SetActiveTarget(m_previousLog);
-    delete m_installer;
-    m_installer = nullptr;
     // The list reads the table as it draws: it lets go before the table goes.
     m_droneList->Clear();
     m_droneTable.Clear();
-    delete m_gameLink;
+    m_installer = nullptr;
     m_gameLink = nullptr;
+    // With the thread ended, the link (closing the connection) and the installer
+    // go here; a thread left behind keeps them to the end.
+    m_side.reset();
 }
 
 wxStatusBar* MainFrame::OnCreateStatusBar(int, long, wxWindowID, const wxString&)
@@ -207,67 +254,92 @@ void MainFrame::OnPollTimer(wxTimerEvent&)
     // The first poll after a start with 1 ms sets the normal pace.
     if (m_pollTimer.GetInterval() == 1)
         m_pollTimer.Start(m_pollInterval, wxTIMER_CONTINUOUS);
+    // A tick that finds the link busy is skipped, not queued: behind an exchange
+    // that never ends it would never run either.
+    if (LinkBusy())
+        return;
 
-    const PollFacts facts = AskGame();
-    const PollDecision decision = DecidePoll(facts, m_droneRefreshCount);
+    GameLink* link = m_gameLink;
+    FileInstaller* installer = m_installer;
+    std::shared_ptr<WindowQueue> queue = m_queue;
+    const int refreshCount = m_droneRefreshCount;
+    const unsigned generation = m_pollGeneration;
+    RunOnLink(
+        [this, link, installer, queue, refreshCount, generation]
+        {
+            const PollDecision decision = DecidePoll(link->AskGame(*installer), refreshCount);
+            bool atStartup = false;
+            wxString report;
+            if (decision.refreshDrones)
+                report = link->GetDroneReport(atStartup);
+            const bool answered = link->ProbeEngine();
+            queue->Post(
+                [=]
+                {
+                    // A poll that was under way when the player disconnected shows nothing.
+                    if (generation == m_pollGeneration)
+                        ShowPoll(decision, decision.refreshDrones, report, atStartup, answered);
+                });
+        });
+}
+
+void MainFrame::ShowPoll(const PollDecision& decision, bool refreshed, const wxString& report,
+                         bool atStartup, bool probeAnswered)
+{
     ApplyToolChanges(decision.tools);
     if (decision.clearList)
         m_droneList->Clear();
     m_droneRefreshCount = decision.refreshCount;
     if (decision.worldStatus)
     {
-        m_statusBar->SetStatusText(*decision.worldStatus, 0);
+        SetWorldStatus(*decision.worldStatus);
         m_statusBar->SetStatusText("unknown", 1);
         m_statusBar->SetStatusText("unknown", 2);
     }
-    if (decision.refreshDrones)
-        UpdateDroneList();
-
-    wxString reply;
-    const bool answered =
-        m_gameLink->GetConnection()->Execute(zv::FromBytes(zv::caos::kPollProbe), reply);
-    m_toolBar->EnableTool(ID_START_GAME, OfferEngineStart(answered));
-}
-
-PollFacts MainFrame::AskGame()
-{
-    PollFacts facts;
-    facts.worldLoaded = m_gameLink->GetConnection()->IsWorldLoaded(facts.worldName);
-    facts.filesChanged = m_installer->m_filesChanged;
-    if (AsksMark(facts))
-    {
-        facts.assimilated = m_gameLink->IsAssimilated();
-        if (facts.assimilated)
-            facts.newScripts = m_installer->HasNewScripts(facts.worldName);
-    }
-    return facts;
+    if (refreshed)
+        ShowDroneReport(report, atStartup);
+    SetTool(ID_START_GAME, OfferEngineStart(probeAnswered));
 }
 
 void MainFrame::ApplyToolChanges(const ToolChanges& changes)
 {
     if (changes.assimilate)
-        m_toolBar->EnableTool(ID_ASSIMILATE, *changes.assimilate);
+        SetTool(ID_ASSIMILATE, *changes.assimilate);
     if (changes.clean)
-        m_toolBar->EnableTool(ID_CLEAN, *changes.clean);
+        SetTool(ID_CLEAN, *changes.clean);
     if (changes.update)
-        m_toolBar->EnableTool(ID_UPDATE, *changes.update);
+        SetTool(ID_UPDATE, *changes.update);
+    if (changes.updateTip)
+        SetTip(ID_UPDATE, *changes.updateTip);
     if (changes.checkDroneTip)
         SetTip(ID_CHECK_DRONE, *changes.checkDroneTip);
     if (changes.checkDrone)
-        m_toolBar->EnableTool(ID_CHECK_DRONE, *changes.checkDrone);
+        SetTool(ID_CHECK_DRONE, *changes.checkDrone);
 }
 
 void MainFrame::ReleaseSelectedDrone()
 {
     m_selectedMoniker.clear();
     SetTip(ID_CHECK_DRONE, kNoDroneTip);
-    m_toolBar->EnableTool(ID_CHECK_DRONE, false);
+    SetTool(ID_CHECK_DRONE, false);
 }
 
 void MainFrame::UpdateDroneList()
 {
-    bool atStartup = false;
-    DroneReport report = ParseDroneReport(m_gameLink->GetDroneReport(atStartup));
+    GameLink* link = m_gameLink;
+    std::shared_ptr<WindowQueue> queue = m_queue;
+    RunOnLink(
+        [this, link, queue]
+        {
+            bool atStartup = false;
+            const wxString report = link->GetDroneReport(atStartup);
+            queue->Post([=] { ShowDroneReport(report, atStartup); });
+        });
+}
+
+void MainFrame::ShowDroneReport(const wxString& text, bool atStartup)
+{
+    DroneReport report = ParseDroneReport(text);
     if (!report.valid)
     {
         // The start-up world passes; the list keeps what it showed.
@@ -277,7 +349,7 @@ void MainFrame::UpdateDroneList()
     }
     m_statusBar->SetStatusText(report.otherCount, 2);
     m_statusBar->SetStatusText(report.droneCount, 1);
-    m_statusBar->SetStatusText(report.worldName, 0);
+    SetWorldStatus(report.worldName);
 
     if (MergeDroneRecords(m_droneTable, report.records, m_selectedMoniker))
         ReleaseSelectedDrone();
@@ -292,13 +364,29 @@ void MainFrame::OnConnect(wxCommandEvent&)
 {
     if (m_pollTimer.IsRunning())
         return;
-    m_toolBar->EnableTool(ID_CONNECT, false);
-    m_toolBar->EnableTool(ID_DISCONNECT, true);
-    ApplyToolChanges(DecideConnect(AskGame(), m_droneList->GetItemCount() > 0, m_selectedMoniker,
-                                   m_selectedName));
-    wxLogMessage("Connected to Docking Station");
-    // A poll at once; it sets the normal pace.
-    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    GameLink* link = m_gameLink;
+    FileInstaller* installer = m_installer;
+    std::shared_ptr<WindowQueue> queue = m_queue;
+    const bool listHasRows = m_droneList->GetItemCount() > 0;
+    const wxString moniker = m_selectedMoniker;
+    const wxString name = m_selectedName;
+    const bool started = RunOnLink(
+        [=]
+        {
+            const PollFacts facts = link->AskGame(*installer);
+            queue->Post(
+                [=]
+                {
+                    ApplyToolChanges(DecideConnect(facts, listHasRows, moniker, name));
+                    wxLogMessage("Connected to Docking Station");
+                    // A poll at once; it sets the normal pace.
+                    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+                });
+        });
+    if (!started)
+        return;
+    SetTool(ID_CONNECT, false);
+    SetTool(ID_DISCONNECT, true);
 }
 
 void MainFrame::OnDisconnect(wxCommandEvent&)
@@ -306,9 +394,10 @@ void MainFrame::OnDisconnect(wxCommandEvent&)
     if (!m_pollTimer.IsRunning())
         return;
     m_pollTimer.Stop();
-    m_toolBar->EnableTool(ID_CONNECT, true);
+    ++m_pollGeneration;
+    SetTool(ID_CONNECT, true);
     for (int id : {ID_DISCONNECT, ID_ASSIMILATE, ID_CLEAN, ID_UPDATE, ID_CHECK_DRONE})
-        m_toolBar->EnableTool(id, false);
+        SetTool(id, false);
     SetTip(ID_CHECK_DRONE, kNoDroneTip);
     wxLogMessage("Disconnected from Docking Station");
 }
@@ -327,8 +416,7 @@ void MainFrame::OnExit(wxCommandEvent&)
 
 void MainFrame::OnStartDockingStation(wxCommandEvent&)
 {
-    const bool polling = m_pollTimer.IsRunning();
-    m_pollTimer.Stop();
+    const PollPause pause = PausePoll();
 
     // The box shows the command line a user would type; the process itself is
     // started from an argument vector, so blanks, quotes or a ";" in the game
@@ -353,8 +441,7 @@ void MainFrame::OnStartDockingStation(wxCommandEvent&)
                              wxOK | wxICON_INFORMATION | wxCENTRE);
 
     // The poll that follows at once turns this tool off once the engine answers.
-    if (polling)
-        m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    ResumePoll(pause, false);
 }
 
 void MainFrame::OnDroneSelected(wxListEvent& event)
@@ -364,7 +451,7 @@ void MainFrame::OnDroneSelected(wxListEvent& event)
     const DroneChoice choice = ChooseDrone(m_droneTable, event.GetIndex(), m_pollTimer.IsRunning());
     m_selectedMoniker = choice.moniker;
     m_selectedName = choice.name;
-    m_toolBar->EnableTool(ID_CHECK_DRONE, choice.enableCheck);
+    SetTool(ID_CHECK_DRONE, choice.enableCheck);
     SetTip(ID_CHECK_DRONE, choice.checkTip);
 }
 
@@ -374,14 +461,21 @@ void MainFrame::OnCheckDrone(wxCommandEvent&)
     if (!m_pollTimer.IsRunning())
         return;
     // No poll may change the list or the chosen drone while the boxes are open.
-    m_pollTimer.Stop();
-    if (m_droneList->GetItemCount() > 0 && !m_selectedMoniker.empty())
-        m_gameLink->CheckDroneForVirus(this, m_selectedMoniker, m_selectedName);
-    else
+    const PollPause pause = PausePoll();
+    if (m_droneList->GetItemCount() == 0 || m_selectedMoniker.empty())
+    {
         AppPrompts().Message(this, kNotValidDroneCaption, kNotValidDroneText,
                              wxOK | wxICON_INFORMATION | wxCENTRE);
+        ResumePoll(pause, true);
+        return;
+    }
+    GameLink* link = m_gameLink;
+    const wxString moniker = m_selectedMoniker;
+    const wxString name = m_selectedName;
     // A poll at once shows the outcome; it sets the normal pace again.
-    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    if (!RunOnLink([=] { link->CheckDroneForVirus(this, moniker, name); },
+                   [=] { ResumePoll(pause, true); }))
+        ResumePoll(pause, true);
 }
 
 void MainFrame::SetTip(int tool, const wxString& tip)

@@ -1,7 +1,14 @@
 // The client's one window: toolbar, drone list above the log pane, status bar.
-// It owns the game link, the file installer and the poll timer.
+// It owns the poll timer and, through the link thread's side, the game link and
+// the file installer. Every exchange with the game runs on the link thread; the
+// window only starts the work and maps the results onto its widgets.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -11,12 +18,16 @@ class wxLog;
 class wxSplitterWindow;
 class wxTextCtrl;
 class wxToolBar;
+class CopyProgress;
 class DroneListCtrl;
 class FileInstaller;
 class GameLink;
+class LinkThread;
 class PaneLog;
 class PictureStatusBar;
-struct PollFacts;
+class Prompts;
+class WindowQueue;
+struct PollDecision;
 struct ToolChanges;
 
 class MainFrame : public wxFrame
@@ -34,7 +45,8 @@ class MainFrame : public wxFrame
     // Finds the client's own folder and the game's folder (once, while the
     // window is built).
     void LocateGame();
-    // Offers to install or update the add-on's files after the window is shown.
+    // Offers to install or update the add-on's files after the window is shown,
+    // on the link thread: the window goes on painting whatever the game does.
     void StartupFileCheck();
     // Asks, makes sure the game is not running, installs the pending data files
     // and tells the user how it went; nothing when no file is pending.
@@ -63,8 +75,16 @@ class MainFrame : public wxFrame
     // A key of the frame's accelerator table: its tool's command, when the tool is lit.
     void OnToolKey(wxCommandEvent& event);
 
+    // The link thread runs a job (an exchange, or a box it waits on).
+    bool LinkBusy() const;
+    // Waits until the link thread has no job; false when timeout passed first.
+    // What the job posted to the window may still be waiting to run.
+    bool WaitLinkIdle(std::chrono::milliseconds timeout) const;
+
     // Members are public to the client's own code and tests, as the other
-    // parts of the client read and switch them directly.
+    // parts of the client read and switch them directly. The game link and the
+    // installer belong to the link thread's side: the window reads them only
+    // while the link is idle.
     PictureStatusBar* m_statusBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
     DroneListCtrl* m_droneList = nullptr;
@@ -81,16 +101,61 @@ class MainFrame : public wxFrame
     int m_droneRefreshCount = 4;
 
   private:
-    // The log pane's target, which also keeps the lines in the client's folder.
-    PaneLog* m_paneLog = nullptr;
+    struct LinkSide;
+    class InstallShown;
+    // The poll, stopped while a command talks to the engine and the player reads
+    // its outcome, and started again for a poll at once.
+    struct PollPause
+    {
+        bool wasRunning = false;
+    };
+    PollPause PausePoll();
+    // With always, the poll restarts even if it was not running.
+    void ResumePoll(PollPause pause, bool always);
+
+    // Runs job on the link thread; done runs on the GUI thread once the job is
+    // over and everything it posted has run. False, and nothing runs, while the
+    // link is busy.
+    bool RunOnLink(std::function<void()> job, std::function<void()> done = nullptr);
+    void OnLinkWatch(wxTimerEvent& event);
+    // The link has no job any more: the tools it held back come back.
+    void LinkDone();
+    void HoldEngineTools(bool hold);
+    void ShowWaiting(bool waiting);
+
+    // A tool's state as the game's answers want it; the toolbar shows it unless
+    // the link is busy and the tool needs the engine.
+    void SetTool(int tool, bool on);
     // Sets a tool's tooltip; the tool's key follows the text.
     void SetTip(int tool, const wxString& tip);
-    // One round of questions to the game: the world, whether files wait, the
-    // mark and whether scripts wait for this world.
-    PollFacts AskGame();
+    // Status field 0; while the link waits the text is kept for later.
+    void SetWorldStatus(const wxString& text);
     void ApplyToolChanges(const ToolChanges& changes);
     // The chosen drone no longer lives in the world: it cannot be checked.
     void ReleaseSelectedDrone();
+    // The results of one poll, and of one drone report, mapped onto the window.
+    void ShowPoll(const PollDecision& decision, bool refreshed, const wxString& report,
+                  bool atStartup, bool probeAnswered);
+    void ShowDroneReport(const wxString& report, bool atStartup);
+
+    // The log pane's target, which also keeps the lines in the client's folder.
+    PaneLog* m_paneLog = nullptr;
+    std::shared_ptr<LinkSide> m_side;
+    // The link side's prompts: boxes asked for on the link thread show here.
+    Prompts* m_linkPrompts = nullptr;
+    std::shared_ptr<WindowQueue> m_queue;
+    std::unique_ptr<LinkThread> m_link;
+    wxTimer m_linkWatch;
+    std::chrono::steady_clock::time_point m_linkSince;
+    bool m_linkJob = false; // from RunOnLink until LinkDone
+    bool m_holdingTools = false;
+    std::map<int, bool> m_wantedTools;
+    bool m_waitingShown = false;
+    std::chrono::steady_clock::time_point m_waitStarted;
+    wxString m_worldWhileWaiting;
+    // A poll under way when the player disconnects shows nothing.
+    unsigned m_pollGeneration = 0;
+    std::unique_ptr<CopyProgress> m_copyProgress;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,7 +1,7 @@
-// Assimilate and Clean sweep: the operation on the loaded world, then its outcome
-// in a box.
+// Assimilate and Clean sweep: the operation on the loaded world, on the link
+// thread, then its outcome in a box.
 #include "app/main_frame.h"
-#include "app/wx_prompts.h"
+#include "app/window_queue.h"
 #include "game/game_link.h"
 #include "install/file_installer.h"
 
@@ -19,29 +19,46 @@ const long kExclamation = wxOK | wxCENTRE | wxICON_EXCLAMATION;
 // poll comes at once, shows the new state and sets the normal pace again.
 void MainFrame::OnAssimilate(wxCommandEvent&)
 {
-    m_pollTimer.Stop();
-    if (m_gameLink->Assimilate(*m_installer))
-        AppPrompts().Message(this, "Assimilation successful", "Resistance was futile",
-                             kInformation);
-    else
-        AppPrompts().Message(this, "Resistance detected",
-                             "Failed to assimilate this ship! Before you try again clean sweep "
-                             "the ship from the Zorvani.",
-                             kExclamation);
-    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    const PollPause pause = PausePoll();
+    GameLink* link = m_gameLink;
+    FileInstaller* installer = m_installer;
+    Prompts* prompts = m_linkPrompts;
+    if (!RunOnLink(
+            [this, link, installer, prompts]
+            {
+                if (link->Assimilate(*installer))
+                    prompts->Message(this, "Assimilation successful", "Resistance was futile",
+                                     kInformation);
+                else
+                    prompts->Message(this, "Resistance detected",
+                                     "Failed to assimilate this ship! Before you try again clean "
+                                     "sweep the ship from the Zorvani.",
+                                     kExclamation);
+            },
+            [this, pause] { ResumePoll(pause, true); }))
+        ResumePoll(pause, true);
 }
 
 void MainFrame::OnCleanSweep(wxCommandEvent&)
 {
-    m_pollTimer.Stop();
-    if (m_gameLink->CleanSweep(*m_installer))
-        AppPrompts().Message(this, "Clean sweeping successful",
-                             "The Collective is chased away from this ship.\nDrones which are "
-                             "left behind are now on their own!",
-                             kInformation);
-    else
-        AppPrompts().Message(this, "Zorvani are too strong",
-                             "Failed to clean sweep the ship from the zorvani!\nPlease try again.",
-                             kExclamation);
-    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    const PollPause pause = PausePoll();
+    GameLink* link = m_gameLink;
+    FileInstaller* installer = m_installer;
+    Prompts* prompts = m_linkPrompts;
+    if (!RunOnLink(
+            [this, link, installer, prompts]
+            {
+                if (link->CleanSweep(*installer))
+                    prompts->Message(this, "Clean sweeping successful",
+                                     "The Collective is chased away from this ship.\nDrones "
+                                     "which are left behind are now on their own!",
+                                     kInformation);
+                else
+                    prompts->Message(
+                        this, "Zorvani are too strong",
+                        "Failed to clean sweep the ship from the zorvani!\nPlease try again.",
+                        kExclamation);
+            },
+            [this, pause] { ResumePoll(pause, true); }))
+        ResumePoll(pause, true);
 }

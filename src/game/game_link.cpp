@@ -1,21 +1,19 @@
 #include "game/game_link.h"
 
 #include "game/caos_texts.h"
+#include "install/file_installer.h"
 #include "platform/text_bytes.h"
 
 const char kGameName[] = "Docking Station";
 
-GameLink::GameLink() : m_connection(new CaosConnection(kGameName)) {}
+GameLink::GameLink() : m_connection(std::make_unique<CaosConnection>(kGameName)) {}
 
 GameLink::GameLink(Prompts& prompts) : GameLink()
 {
     m_prompts = &prompts;
 }
 
-GameLink::~GameLink()
-{
-    delete m_connection;
-}
+GameLink::~GameLink() = default;
 
 bool GameLink::IsAssimilated()
 {
@@ -36,4 +34,30 @@ wxString GameLink::GetDroneReport(bool& atStartup)
     wxString report;
     m_connection->Execute(zv::FromBytes(zv::caos::kDroneQuery), report);
     return report;
+}
+
+PollFacts GameLink::AskGame(FileInstaller& installer)
+{
+    PollFacts facts;
+    facts.worldLoaded = m_connection->IsWorldLoaded(facts.worldName);
+    facts.filesChanged = installer.m_filesChanged;
+    if (AsksMark(facts))
+    {
+        facts.assimilated = IsAssimilated();
+        if (facts.assimilated)
+            facts.newScripts = installer.HasNewScripts(facts.worldName);
+    }
+    return facts;
+}
+
+bool GameLink::ProbeEngine()
+{
+    wxString ignored;
+    return m_connection->Execute(zv::FromBytes(zv::caos::kPollProbe), ignored);
+}
+
+bool GameLink::IsGameRunning()
+{
+    wxString ignored;
+    return m_connection->Execute(zv::FromBytes(zv::caos::kInstallProbe), ignored);
 }

@@ -3,10 +3,26 @@
 #pragma once
 
 #include "game/caos_connection.h"
+#include "game/poll_decision.h"
 #include "prompts/prompts.h"
+
+#include <memory>
 
 class FileInstaller;
 class wxWindow;
+
+// What the install sequence changes in the window as it goes, in step with its
+// boxes.
+class InstallView
+{
+  public:
+    virtual ~InstallView() = default;
+    virtual void ApplyTools(const ToolChanges& changes) = 0;
+    // Before each copy: the file's place among those copied (from 1), their number, its name.
+    virtual void Copying(size_t index, size_t count, const wxString& name) = 0;
+    // The copying is over, before the outcome is told.
+    virtual void CopyingDone() = 0;
+};
 
 class GameLink
 {
@@ -20,7 +36,17 @@ class GameLink
     GameLink& operator=(const GameLink&) = delete;
 
     // The connection, not owned by the caller.
-    CaosConnection* GetConnection() { return m_connection; }
+    CaosConnection* GetConnection() { return m_connection.get(); }
+
+    // One round of the poll's questions: whether a world is loaded and which,
+    // whether data files wait, and for a world to work on its mark and whether
+    // scripts wait for it.
+    PollFacts AskGame(FileInstaller& installer);
+    // The poll's probe: true when the engine answered at all.
+    bool ProbeEngine();
+    // The install check's test: any answer means the game runs, and files
+    // copied under it could crash it.
+    bool IsGameRunning();
 
     // False only when the engine answered exactly "0" to the mark query: a
     // link that cannot ask offers no second assimilation.
@@ -36,6 +62,12 @@ class GameLink
     // is not letters, digits and dashes is refused as "Not a valid drone" and
     // nothing is sent. A query-only link does nothing.
     void CheckDroneForVirus(wxWindow* parent, const wxString& moniker, const wxString& name);
+
+    // The install sequence for pending data files (nothing when none are): asks,
+    // refuses while the game runs, copies, tells how it went in a box over
+    // parent, and sets the tools as it goes (body in game_link_install.cpp).
+    // A query-only link does nothing.
+    void InstallPendingFiles(wxWindow* parent, FileInstaller& installer, InstallView& view);
 
     // The script operations on the loaded world (bodies in game_link_scripts.cpp).
     // Each asks for the world first and sends nothing else without one; an engine
@@ -54,7 +86,7 @@ class GameLink
     bool UpdateScripts(FileInstaller& installer);
 
   private:
-    CaosConnection* m_connection;
+    std::unique_ptr<CaosConnection> m_connection;
     // Where the link's operations show their boxes; not owned, null for a query-only link.
     Prompts* m_prompts = nullptr;
 };

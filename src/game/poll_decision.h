@@ -31,6 +31,7 @@ struct ToolChanges
     std::optional<bool> update;
     std::optional<bool> checkDrone;
     std::optional<wxString> checkDroneTip;
+    std::optional<wxString> updateTip;
 };
 
 struct PollDecision

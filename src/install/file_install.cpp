@@ -13,6 +13,7 @@
 
 bool FileInstaller::InstallFiles(wxArrayString& failed)
 {
+    std::lock_guard<std::recursive_mutex> working(m_fileWork);
     const size_t failedBefore = failed.size();
     bool listed = wxFileExists(FileListPath()) ? InstallUpdate(failed) : InstallFirstTime(failed);
     if (!listed)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <wx/arrstr.h>
@@ -91,6 +92,9 @@ class FileInstaller
     // Told before each data file is copied: its place among the files being copied
     // (from 1), their number and its name. Empty: nobody is told.
     std::function<void(size_t index, size_t count, const wxString& name)> m_copyProgress;
+    // Held while data files are copied and while a new file list is put in
+    // place: whoever ends the process takes it first, so neither is cut.
+    std::recursive_mutex m_fileWork;
 
     // A file's stamp: its modification time in seconds, as the 32 bits the list keeps.
     static long Stamp(const wxString& path);

@@ -107,6 +107,7 @@ std::vector<filelist::ScriptEntry> FileInstaller::ScriptEntriesFromMemory() cons
 
 FileInstaller::Placement FileInstaller::PutInPlace(const filelist::FileList& next)
 {
+    std::lock_guard<std::recursive_mutex> working(m_fileWork);
     wxString tempPath = TempListPath();
     if (!WriteWholeFile(tempPath, filelist::Encode(next)))
         return Placement::TempNotWritten;

@@ -171,6 +171,7 @@ TEST_F(PollTest, StartupWorldAtRefreshLeavesListTableAndStatus)
     const std::size_t queries = DroneQueries();
     Caos("zvsim strt");
     m_frame->UpdateDroneList();
+    guitest::Settle(*m_frame);
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(m_frame->m_droneTable, table);
     EXPECT_EQ(Status(), (std::array<std::string, 3>{"Cube Ship", "2", "1"}));
@@ -184,6 +185,7 @@ TEST_F(PollTest, FailedReportEmptiesTheListOnly)
     const wxArrayString table = m_frame->m_droneTable;
     StopEngine();
     m_frame->UpdateDroneList();
+    guitest::Settle(*m_frame);
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(m_frame->m_droneTable, table);
     EXPECT_EQ(Status(), (std::array<std::string, 3>{"Cube Ship", "2", "1"}));
@@ -197,6 +199,7 @@ TEST_F(PollTest, SelectionPicksTheRowShownAfterAnUpdate)
     // lists it, its row goes at once and the rows below move up.
     Caos("zvsim nobd \"001-aaa\"");
     m_frame->UpdateDroneList();
+    guitest::Settle(*m_frame);
     ASSERT_EQ(Rows().size(), 2u);
     ASSERT_EQ(Rows()[0][0], "002-bbb");
 
@@ -225,6 +228,7 @@ TEST_F(PollTest, SelectedDroneThatDiesIsReleasedAtTheNextRefresh)
 
     Caos("targ mtoc \"001-aaa\" dead");
     m_frame->UpdateDroneList();
+    guitest::Settle(*m_frame);
     EXPECT_EQ(Rows()[0][3], " dead");
     EXPECT_FALSE(On(ID_CHECK_DRONE));
     EXPECT_EQ(Tip(ID_CHECK_DRONE), kNoTip);

@@ -26,7 +26,12 @@ class ScriptCommandsTest : public guitest::ScriptsWindowTest
     {
         AddSource("drones.cos", text, 3000);
         WriteList(ListImage({}, {{"drones.cos", 3000, {}}}));
-        ExpectBoxes({}, [&] { m_frame->StartupFileCheck(); });
+        ExpectBoxes({},
+                    [&]
+                    {
+                        m_frame->StartupFileCheck();
+                        guitest::Settle(*m_frame);
+                    });
     }
     // The log pane's text as the bytes the engine sent.
     std::string PaneBytes()
@@ -52,7 +57,12 @@ TEST_F(ScriptCommandsTest, AssimilatesTheDemoAddOn)
     WriteList(ListImage(data, scripts));
     StartEngine("Zorvani Test Ship");
     // Nothing waits to be installed: the start-up check asks nothing.
-    ExpectBoxes({}, [&] { m_frame->StartupFileCheck(); });
+    ExpectBoxes({},
+                [&]
+                {
+                    m_frame->StartupFileCheck();
+                    guitest::Settle(*m_frame);
+                });
     Timer().Start(2500, wxTIMER_CONTINUOUS);
 
     ExpectBoxes({{"Assimilation successful", "Resistance was futile", kOk, wxICON_INFORMATION,
@@ -77,6 +87,33 @@ TEST_F(ScriptCommandsTest, AssimilatesTheDemoAddOn)
     for (ListScript& s : scripts)
         s.worlds.clear();
     EXPECT_EQ(ReadList(), ListImage(data, scripts));
+}
+
+// An engine that answers each request a second late gets the same requests,
+// byte for byte, and the player the same boxes, as one that answers at once.
+TEST_F(ScriptCommandsTest, SlowEngineGetsTheSameRequests)
+{
+    OneScriptFile("setv va00 1 scrp 1 2 3 4 stop endm scrp 1 2 3 5 stop endm rscr setv va00 2");
+    StartEngine("Cube Ship");
+    Timer().Start(2500, wxTIMER_CONTINUOUS);
+    const auto round = [&](int delayMs)
+    {
+        m_server->faults().replyDelayMs = delayMs;
+        const std::size_t from = Requests().size();
+        ExpectBoxes({{"Assimilation successful", "Resistance was futile", kOk, wxICON_INFORMATION,
+                      wxID_OK, false, PollStopped()}},
+                    [&] { Command(ID_ASSIMILATE); });
+        ExpectBoxes({{"Clean sweeping successful",
+                      "The Collective is chased away from this ship.\nDrones which are left "
+                      "behind are now on their own!",
+                      kOk, wxICON_INFORMATION, wxID_OK, false, PollStopped()}},
+                    [&] { Command(ID_CLEAN); });
+        const std::vector<std::string> all = Requests();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    const std::vector<std::string> atOnce = round(0);
+    ASSERT_GE(atOnce.size(), 6u);
+    EXPECT_EQ(round(1000), atOnce);
 }
 
 struct BoxCase

@@ -78,6 +78,7 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
     {
         Caos("zvsim wrld \"" + world + "\"");
         m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
+        m_server->faults().replyDelayMs = TestReplyDelayMs();
         ASSERT_TRUE(m_server->Open());
         m_server->Start(
             [this](const enginesim::Request& r)
@@ -93,6 +94,8 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
     // lives: the window's link is closed as a dead engine would leave it.
     void StopEngine()
     {
+        // Called with the link idle, or from under a box, while the link thread
+        // waits for the answer and holds no exchange.
         if (m_frame)
             m_frame->m_gameLink->GetConnection()->Disconnect();
         if (m_server)
@@ -111,6 +114,7 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
     {
         wxCommandEvent command(wxEVT_MENU, id);
         m_frame->ProcessWindowEvent(command);
+        Settle(*m_frame);
     }
     bool On(int id) { return m_frame->m_toolBar->GetToolEnabled(id); }
     std::string Tip(int id) { return ToolTip(*m_frame, id); }

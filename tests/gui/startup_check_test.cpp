@@ -73,7 +73,11 @@ class StartupCheckTest : public guitest::ScriptsWindowTest
                 data.insert(data.begin(), {name, name == "zorvani.catalogue" ? 1000 : 1001});
         return data;
     }
-    void Check() { m_frame->StartupFileCheck(); }
+    void Check()
+    {
+        m_frame->StartupFileCheck();
+        guitest::Settle(*m_frame);
+    }
 };
 
 TEST_F(StartupCheckTest, FirstStartYesInstallsEverythingAndRecordsTheScripts)

@@ -19,10 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+#include <wx/app.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
@@ -50,8 +54,36 @@ template <typename F> void ExpectOneBox(const zvtest::ExpectedBox& expected, F&&
     hook.CheckUnmetExpectations();
 }
 
+// Runs the window's side until the link thread has no job and everything it
+// handed to the window has run: the boxes it asked for among them, answered by
+// the test's expectations. The guard only stops a broken test.
+inline void Settle(MainFrame& frame)
+{
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (;;)
+    {
+        wxTheApp->ProcessPendingEvents();
+        if (!frame.LinkBusy() && !wxTheApp->HasPendingEvents())
+            return;
+        if (std::chrono::steady_clock::now() > guard)
+        {
+            ADD_FAILURE() << "the link thread never came back";
+            return;
+        }
+        frame.WaitLinkIdle(std::chrono::milliseconds(2));
+    }
+}
+
 // A tool's tooltip without the key that every non-empty tooltip of a tool
 // with a key ends with; a missing key fails the test.
+// Every reply of the in-process engine this late: ZORVANI_TEST_REPLY_DELAY_MS runs
+// the window's tables again against an engine that keeps the link waiting.
+inline int TestReplyDelayMs()
+{
+    const char* delay = std::getenv("ZORVANI_TEST_REPLY_DELAY_MS");
+    return delay ? std::atoi(delay) : 0;
+}
+
 inline std::string ToolTip(MainFrame& frame, int id)
 {
     const wxString shown = frame.m_toolBar->GetToolShortHelp(id);
@@ -80,6 +112,7 @@ class WindowFixture : public ::testing::Test
     }
     void TearDown() override
     {
+        ReleaseReplies();
         delete m_frame;
         m_frame = nullptr;
         StopEngine();
@@ -111,6 +144,7 @@ class WindowFixture : public ::testing::Test
                 return 0;
             });
         m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
+        m_server->faults().replyDelayMs = TestReplyDelayMs();
         ASSERT_TRUE(m_server->Open());
         m_engine.AttachServer(m_server.get());
         m_server->Start(
@@ -120,13 +154,34 @@ class WindowFixture : public ::testing::Test
                     std::lock_guard<std::mutex> lock(m_requestsLock);
                     m_requests.push_back(r.text);
                 }
+                {
+                    std::unique_lock<std::mutex> lock(m_gateLock);
+                    m_gateChanged.wait(lock, [this] { return !m_held; });
+                }
                 return m_engine.Execute(r);
             });
+    }
+    // Requests that arrive from now on wait for ReleaseReplies, as with a game
+    // busy in its own main loop.
+    void HoldReplies()
+    {
+        std::lock_guard<std::mutex> lock(m_gateLock);
+        m_held = true;
+    }
+    void ReleaseReplies()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_gateLock);
+            m_held = false;
+        }
+        m_gateChanged.notify_all();
     }
     // An engine in this process cannot die, and the client waits for an engine
     // that lives: the window's link is closed as a dead engine would leave it.
     void StopEngine()
     {
+        // Called with the link idle, or from under a box, while the link thread
+        // waits for the answer and holds no exchange.
         if (m_frame)
             m_frame->m_gameLink->GetConnection()->Disconnect();
         if (m_server)
@@ -155,11 +210,13 @@ class WindowFixture : public ::testing::Test
     {
         wxTimerEvent tick(m_frame->m_pollTimer);
         m_frame->ProcessWindowEvent(tick);
+        Settle(*m_frame);
     }
     void Command(int id)
     {
         wxCommandEvent command(wxEVT_MENU, id);
         m_frame->ProcessWindowEvent(command);
+        Settle(*m_frame);
     }
     void Select(long row)
     {
@@ -208,6 +265,9 @@ class WindowFixture : public ::testing::Test
     std::unique_ptr<enginesim::Server> m_server;
     std::mutex m_requestsLock;
     std::vector<std::string> m_requests;
+    std::mutex m_gateLock;
+    std::condition_variable m_gateChanged;
+    bool m_held = false;
 };
 
 // An assimilated world: three drones (one dead, one without a name), another
