@@ -1,5 +1,6 @@
 #include "app/client_app.h"
 
+#include "app/addon_removal_run.h"
 #include "app/main_frame.h"
 
 #include <wx/icon.h>
@@ -12,6 +13,13 @@ bool ClientApp::OnInit()
 {
     SetAppName("Zorvani");
     SetVendorName("Fennwick");
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] == "--remove-addon")
+        {
+            m_windowless = true;
+            m_exitCode = RunAddonRemoval();
+            return true;
+        }
 
     MainFrame* frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
     frame->SetSizeHints(500, 400);
@@ -26,4 +34,9 @@ bool ClientApp::OnInit()
     frame->StartupFileCheck();
     frame->Enable();
     return true;
+}
+
+int ClientApp::OnRun()
+{
+    return m_windowless ? m_exitCode : wxApp::OnRun();
 }
