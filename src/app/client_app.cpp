@@ -13,8 +13,11 @@ bool ClientApp::OnInit()
 {
     SetAppName("Zorvani");
     SetVendorName("Fennwick");
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] == "--remove-addon")
+    // The arguments as wx keeps them: argc is not set for an application object
+    // that was not started through wxEntry.
+    const wxArrayString& args = argv.GetArguments();
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--remove-addon")
         {
             m_windowless = true;
             m_exitCode = RunAddonRemoval();

@@ -18,7 +18,6 @@
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 namespace
