@@ -1,5 +1,6 @@
 #include "app/client_app.h"
 
+#include "app/addon_removal_run.h"
 #include "app/main_frame.h"
 #include "game/link_thread.h"
 
@@ -16,6 +17,16 @@ bool ClientApp::OnInit()
 {
     SetAppName("Zorvani");
     SetVendorName("Fennwick");
+    // The arguments as wx keeps them: argc is not set for an application object
+    // that was not started through wxEntry.
+    const wxArrayString& args = argv.GetArguments();
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--remove-addon")
+        {
+            m_windowless = true;
+            m_exitCode = RunAddonRemoval();
+            return true;
+        }
 
     MainFrame* frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
     frame->SetSizeHints(500, 400);
@@ -43,4 +54,9 @@ int ClientApp::OnExit()
         std::_Exit(0);
     }
     return wxApp::OnExit();
+}
+
+int ClientApp::OnRun()
+{
+    return m_windowless ? m_exitCode : wxApp::OnRun();
 }

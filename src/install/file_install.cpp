@@ -3,6 +3,7 @@
 #include "install/game_directories.h"
 #include "install/game_paths.h"
 #include "platform/file_copy.h"
+#include "platform/file_replace.h"
 #include "platform/text_bytes.h"
 
 #include <unordered_map>
@@ -16,6 +17,7 @@ bool FileInstaller::InstallFiles(wxArrayString& failed)
     std::lock_guard<std::recursive_mutex> working(m_fileWork);
     const size_t failedBefore = failed.size();
     bool listed = wxFileExists(FileListPath()) ? InstallUpdate(failed) : InstallFirstTime(failed);
+    m_backup.Forget();
     if (!listed)
         return false;
     wxLogMessage("Done.");
@@ -36,6 +38,10 @@ bool FileInstaller::InstallFirstTime(wxArrayString& failed)
     filelist::FileList next;
     wxLogMessage("Installing files...");
     const size_t count = m_dataFiles.size();
+    std::vector<size_t> all(count);
+    for (size_t i = 0; i < count; ++i)
+        all[i] = i;
+    PrepareBackup(all);
     for (size_t i = count; i-- > 0;)
     {
         if (m_copyProgress)
@@ -79,17 +85,19 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
     // Which files are to be copied is known before the first copy, so progress can
     // say "of how many".
     std::vector<bool> unchanged(m_dataFiles.size());
-    size_t toCopy = 0;
+    std::vector<size_t> toCopy;
     for (size_t i = 0; i < m_dataFiles.size(); ++i)
     {
         auto found = storedData.find(ListName(m_dataFiles[i]));
         unchanged[i] =
             found != storedData.end() && found->second->stamp == Stamp32(m_dataStamps[i]);
-        toCopy += unchanged[i] ? 0 : 1;
+        if (!unchanged[i])
+            toCopy.push_back(i);
     }
 
     filelist::FileList next;
     wxLogMessage("Updating files...");
+    PrepareBackup(toCopy);
     size_t copying = 0;
     for (size_t i = 0; i < m_dataFiles.size(); ++i)
     {
@@ -97,7 +105,7 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
         std::int32_t stamp = Stamp32(m_dataStamps[i]);
         auto found = storedData.find(name);
         if (!unchanged[i] && m_copyProgress)
-            m_copyProgress(++copying, toCopy, m_dataFiles[i]);
+            m_copyProgress(++copying, toCopy.size(), m_dataFiles[i]);
         if (unchanged[i] || InstallFile(m_dataFiles[i]))
         {
             next.data.push_back({name, stamp, 0});
@@ -133,23 +141,69 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
     return true;
 }
 
+bool FileInstaller::OverwriteOf(const wxString& name, const GameDirectories& dirs,
+                                AddonBackup::Overwrite& overwrite)
+{
+    overwrite.source = JoinPath(SourceFolder(), name);
+    if (!GameDirectories::KindFor(name, overwrite.kind))
+        return false;
+    overwrite.target = JoinPath(dirs.Folder(overwrite.kind), zv::AsciiLower(name));
+    return true;
+}
+
+void FileInstaller::PrepareBackup(const std::vector<size_t>& indices)
+{
+    if (!wxDirExists(g_gameDir))
+        return;
+    // One look at the game and one record for the whole batch; InstallFile prepares
+    // a file alone when it is called on its own.
+    GameDirectories dirs = GameDirectories::Read();
+    std::vector<AddonBackup::Overwrite> overwrites;
+    for (size_t i : indices)
+    {
+        AddonBackup::Overwrite overwrite;
+        if (OverwriteOf(m_dataFiles[i], dirs, overwrite))
+            overwrites.push_back(overwrite);
+    }
+    m_backup.Prepare(overwrites);
+}
+
 bool FileInstaller::InstallFile(const wxString& name)
 {
     if (!wxDirExists(g_gameDir))
         return false;
-    wxString folder = GameDirectories::Read().FolderFor(name);
-    wxString source = JoinPath(SourceFolder(), name);
-    if (folder.empty())
+    AddonBackup::Overwrite overwrite;
+    if (!OverwriteOf(name, GameDirectories::Read(), overwrite))
     {
         // No game folder takes this kind of file. Copying it to the root of the
         // drive would be wrong, and failing it would block every later update.
-        wxLogMessage("%s", source + " ---> no game folder takes files of this kind ...skipped");
+        wxLogMessage("%s",
+                     overwrite.source + " ---> no game folder takes files of this kind ...skipped");
         return true;
     }
-    wxString target = JoinPath(folder, zv::AsciiLower(name));
-    // What wxCopyFile does, but the kernel copies the bytes: twenty-megabyte sounds
-    // otherwise cost twice what cp takes.
-    bool copied = zv::CopyFileReplacing(source, target);
-    wxLogMessage("%s", source + " ---> " + target + (copied ? " ...successful" : " ...failed"));
+    // Nothing is overwritten before its original is kept and recorded.
+    AddonBackup::Verdict verdict = m_backup.VerdictFor(overwrite);
+    bool copied = verdict.mayOverwrite && PlaceFile(overwrite.source, overwrite.target);
+    wxLogMessage("%s", overwrite.source + " ---> " + overwrite.target +
+                           (copied ? " ...successful" : " ...failed"));
+    if (copied && verdict.keptNow)
+        wxLogMessage("%s", "Kept the original of " + overwrite.target + " in backup");
     return copied;
+}
+
+bool FileInstaller::PlaceFile(const wxString& source, const wxString& target)
+{
+    // What wxCopyFile does, but the kernel copies the bytes (twenty-megabyte sounds
+    // otherwise cost twice what cp takes), and the game file is replaced in one step:
+    // a client killed while copying leaves the old file or the new, never a part.
+    wxString part = PartPath(target);
+    if (zv::CopyFileReplacing(source, part))
+    {
+        if (zv::MoveReplacing(part, target))
+            return true;
+        wxLogSysError("Failed to replace '%s'", target);
+    }
+    wxLogNull quiet;
+    wxRemoveFile(part);
+    return false;
 }

@@ -7,6 +7,7 @@
 // file_list.h holds the list's format and its model.
 #pragma once
 
+#include "install/addon_backup.h"
 #include "install/file_list.h"
 #include "prompts/prompts.h"
 
@@ -39,8 +40,10 @@ class FileInstaller
     // and the new list is in place.
     bool InstallFiles(wxArrayString& failed);
     // Copies one data file into its game folder under its lower-cased name and logs
-    // one line. True when copied, and when deliberately skipped because no game
-    // folder takes files of its kind (so it is not offered again and again).
+    // one line; a game file the add-on did not put there is kept in backup/ first
+    // (one more line), and is not overwritten when it cannot be. True when copied,
+    // and when deliberately skipped because no game folder takes files of its kind
+    // (so it is not offered again and again).
     bool InstallFile(const wxString& name);
     // Opens the file list for reading and, when temp is given, prepares the
     // temporary list (with the list's header and data section when keepDataSection).
@@ -112,6 +115,8 @@ class FileInstaller
     Prompts& m_prompts;
 
   private:
+    AddonBackup m_backup;
+
     enum class Placement
     {
         Placed,
@@ -130,6 +135,12 @@ class FileInstaller
     // Copying (file_install.cpp); false when no new list was put in place.
     bool InstallFirstTime(wxArrayString& failed);
     bool InstallUpdate(wxArrayString& failed);
+    // The game file a data file goes to; false when no game folder takes its kind.
+    static bool OverwriteOf(const wxString& name, const GameDirectories& dirs,
+                            AddonBackup::Overwrite& overwrite);
+    // Keeps and records the originals of the data files at these indices in one go.
+    void PrepareBackup(const std::vector<size_t>& indices);
+    static bool PlaceFile(const wxString& source, const wxString& target);
 
     // The list on disk (file_list_store.cpp).
     bool OpenStoredList(wxFile& list);

@@ -3,44 +3,13 @@
 // list or the new one, never none and never a torn one.
 #include "install/file_installer.h"
 #include "install/game_paths.h"
+#include "install/whole_file.h"
 #include "platform/file_replace.h"
 #include "platform/text_bytes.h"
 
 #include <unordered_map>
 #include <wx/file.h>
 #include <wx/filefn.h>
-
-namespace
-{
-
-// The whole file in memory: never more than the file holds.
-bool ReadWholeFile(wxFile& file, std::string& bytes)
-{
-    bytes.clear();
-    wxFileOffset length = file.Length();
-    if (length < 0 || file.Seek(0) == wxInvalidOffset)
-        return false;
-    bytes.assign(static_cast<size_t>(length), '\0');
-    bool ok =
-        length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
-    file.Seek(0);
-    if (!ok)
-        bytes.clear();
-    return ok;
-}
-
-// A fresh file holding exactly bytes, on the disk before this returns.
-bool WriteWholeFile(const wxString& path, const std::string& bytes)
-{
-    wxFile file;
-    if (!file.Create(path, true))
-        return false;
-    bool written = bytes.empty() || file.Write(bytes.data(), bytes.size()) == bytes.size();
-    written = file.Flush() && written;
-    return file.Close() && written;
-}
-
-} // namespace
 
 bool FileInstaller::OpenStoredList(wxFile& list)
 {

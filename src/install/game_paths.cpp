@@ -38,6 +38,26 @@ wxString TempListPath()
     return InProgramDir("filelist.tmp");
 }
 
+wxString BackupFolder()
+{
+    return InProgramDir("backup");
+}
+
+wxString ManifestPath()
+{
+    return g_programDir.empty() ? wxString() : JoinPath(BackupFolder(), "manifest");
+}
+
+wxString TempManifestPath()
+{
+    return g_programDir.empty() ? wxString() : JoinPath(BackupFolder(), "manifest.tmp");
+}
+
+wxString PartPath(const wxString& path)
+{
+    return path + ".zvpart";
+}
+
 std::string NameToBytes(const wxString& name)
 {
     wxCharBuffer buf = name.mb_str(*wxConvFileName);

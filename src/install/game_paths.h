@@ -19,6 +19,16 @@ wxString FileListPath();
 // The temporary list, g_programDir + "filelist.tmp"; empty while g_programDir is.
 wxString TempListPath();
 
+// The backup of the game files the add-on replaced, g_programDir + "backup"; empty
+// while g_programDir is.
+wxString BackupFolder();
+// Its manifest, and the name the manifest is written under before it takes its place.
+wxString ManifestPath();
+wxString TempManifestPath();
+// The name a file is written under beside its place before it takes it in one step;
+// no data file is ever called that (no game folder takes its kind).
+wxString PartPath(const wxString& path);
+
 // A file name as the bytes the file system uses for it (so the list holds the
 // name itself, whatever the locale); falls back to one byte per character.
 std::string NameToBytes(const wxString& name);

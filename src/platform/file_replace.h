@@ -14,4 +14,8 @@ bool FlushFileToDisk(const wxString& path);
 // existing target; source is gone afterwards. False, with both files untouched, on failure.
 bool ReplaceFileAtomically(const wxString& source, const wxString& target);
 
+// The same step without waiting for the disk: a program killed at any moment leaves
+// the old or the new file, and thousands of files cost no more than a copy does.
+bool MoveReplacing(const wxString& source, const wxString& target);
+
 } // namespace zv

@@ -47,6 +47,20 @@ std::string ListImage(const std::vector<ListData>& data, const std::vector<ListS
            ScriptSectionImage(scripts);
 }
 
+TreeImage ImageOf(const std::filesystem::path& root)
+{
+    TreeImage image;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        std::string name = entry.path().lexically_relative(root).generic_string();
+        if (entry.is_directory())
+            image[name + "/"] = std::string();
+        else
+            image[name] = TempDir::Read(entry.path());
+    }
+    return image;
+}
+
 InstallFixture::InstallFixture()
 {
     std::filesystem::create_directories(m_dir.path() / "client" / "files");

@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 #include <wx/log.h>
@@ -33,6 +34,11 @@ struct ListScript
 std::string Le32(std::int32_t v);
 std::string ListImage(const std::vector<ListData>& data, const std::vector<ListScript>& scripts);
 std::string ScriptSectionImage(const std::vector<ListScript>& scripts);
+
+// Every folder and file below root with the bytes of each file: folders are keyed
+// with a trailing "/", so an extra or missing one shows as well as a file.
+using TreeImage = std::map<std::string, std::string>;
+TreeImage ImageOf(const std::filesystem::path& root);
 
 // A client folder (with its source folder "files") and a game folder with the
 // default target folders, set as g_programDir and g_gameDir.

@@ -2,7 +2,9 @@
 // are killed at random moments, and after every kill the list on the disk must be
 // one of the whole lists they move between, and the next start of the client must
 // read it without calling it damaged. The world lists in it cannot be rebuilt, so
-// a missing or torn list is a real loss.
+// a missing or torn list is a real loss. Runs that change many files (installing
+// over the game's own files, the add-on's removal) are killed once each from the
+// same start, and the next run must finish their work.
 //
 // ZORVANI_CRASH_TRIALS sets the number of kills per test (250 when unset);
 // scripts/test --long sets 1,000.
@@ -24,6 +26,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -257,6 +261,113 @@ class KilledRewriteTest : public ::testing::Test
             WriteList(*list);
         else
             RemoveList();
+    }
+
+    // A run that changes many files (an installation, the add-on's removal) is killed
+    // once at a random moment of its course, from the same start every time; the
+    // next run must finish its work from whatever the kill left.
+    struct KilledRun
+    {
+        // Puts the start on the disk, before each child.
+        std::function<void()> start;
+        // The run, once, in the child.
+        std::function<void()> run;
+        // Names what a kill left (before the next run), for the figures.
+        std::function<std::string()> left;
+        // The next run and what must hold after it; empty when all holds, else what did not.
+        std::function<std::string()> finish;
+    };
+
+    void ExpectKilledRunsAreFinishedByTheNext(const KilledRun& killed)
+    {
+        const int trials = CrashTrials();
+        ASSERT_GT(trials, 0) << "ZORVANI_CRASH_TRIALS must be a positive number";
+        // Children that have begun their run, counted across the fork.
+        auto* begun = static_cast<volatile long*>(::mmap(
+            nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(begun, MAP_FAILED);
+        *begun = 0;
+        auto spawn = [&]() -> pid_t
+        {
+            pid_t child = ::fork();
+            if (child != 0)
+                return child;
+            ++*begun;
+            killed.run();
+            ::_exit(0);
+        };
+        auto waitBegun = [&](long target)
+        {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (*begun < target)
+            {
+                if (std::chrono::steady_clock::now() > until)
+                    return false;
+                ::usleep(10);
+            }
+            return true;
+        };
+
+        // How long one whole run takes here (the quickest of three, once the files are
+        // in the cache); the kills are spread over it.
+        long runMicros = std::numeric_limits<long>::max();
+        for (int i = 0; i < 3; ++i)
+        {
+            killed.start();
+            long before = *begun;
+            pid_t child = spawn();
+            ASSERT_GE(child, 0);
+            ASSERT_TRUE(waitBegun(before + 1));
+            auto begin = std::chrono::steady_clock::now();
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a whole run failed";
+            runMicros =
+                std::min<long>(runMicros, std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - begin)
+                                              .count());
+        }
+
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<long> delay(0, runMicros);
+        std::map<std::string, int> left;
+        int ranOut = 0, unfinished = 0;
+        std::string firstFault;
+        auto begin = std::chrono::steady_clock::now();
+        for (int trial = 0; trial < trials; ++trial)
+        {
+            killed.start();
+            long before = *begun;
+            pid_t child = spawn();
+            ASSERT_GE(child, 0);
+            ASSERT_TRUE(waitBegun(before + 1)) << "child never began";
+            ::usleep(static_cast<useconds_t>(delay(random)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ranOut += WIFSIGNALED(status) ? 0 : 1;
+            ++left[killed.left()];
+            std::string fault = killed.finish();
+            if (!fault.empty())
+            {
+                ++unfinished;
+                if (firstFault.empty())
+                    firstFault = "trial " + std::to_string(trial) + ": " + fault;
+            }
+        }
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::string figures = std::to_string(trials) + " trials, " + std::to_string(ranOut) +
+                              " ended before the kill, " + std::to_string(unfinished) +
+                              " not finished by the next run; the kill left:";
+        for (const auto& [what, count] : left)
+            figures += " " + what + "=" + std::to_string(count);
+        char took[32];
+        std::snprintf(took, sizeof took, "; %.1f s", seconds);
+        std::printf("killed runs: %s%s\n", figures.c_str(), took);
+        RecordProperty("killed_runs", figures + took);
+        EXPECT_EQ(unfinished, 0) << firstFault;
+        ::munmap(const_cast<long*>(begun), sizeof(long));
     }
 
     TempDir m_dir{MemoryFolder()};

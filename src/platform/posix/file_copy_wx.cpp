@@ -92,4 +92,13 @@ bool CopyFileReplacing(const wxString& source, const wxString& target)
     return copied;
 }
 
+bool KeepCopy(const wxString& source, const wxString& target)
+{
+    ::unlink(target.fn_str());
+    if (::link(source.fn_str(), target.fn_str()) == 0)
+        return true;
+    // Another file system, or one without hard links.
+    return CopyFileReplacing(source, target);
+}
+
 } // namespace zv

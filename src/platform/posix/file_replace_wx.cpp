@@ -26,4 +26,9 @@ bool ReplaceFileAtomically(const wxString& source, const wxString& target)
     return true;
 }
 
+bool MoveReplacing(const wxString& source, const wxString& target)
+{
+    return ::rename(source.fn_str(), target.fn_str()) == 0;
+}
+
 } // namespace zv

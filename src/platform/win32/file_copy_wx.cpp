@@ -19,4 +19,11 @@ bool CopyFileReplacing(const wxString& source, const wxString& target)
     return true;
 }
 
+bool KeepCopy(const wxString& source, const wxString& target)
+{
+    // A plain copy: a read-only kept copy would refuse the next one, so it goes first.
+    ::SetFileAttributesW(target.wc_str(), FILE_ATTRIBUTE_NORMAL);
+    return CopyFileReplacing(source, target);
+}
+
 } // namespace zv

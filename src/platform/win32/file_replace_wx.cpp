@@ -11,4 +11,9 @@ bool ReplaceFileAtomically(const wxString& source, const wxString& target)
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool MoveReplacing(const wxString& source, const wxString& target)
+{
+    return ::MoveFileExW(source.wc_str(), target.wc_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 } // namespace zv

@@ -1,0 +1,182 @@
+// Keeping the originals: copy first, then record, and only then may the caller
+// overwrite. A kill at any moment leaves each original in the game or in backup/
+// with its record; the game file itself is replaced in one step by the caller.
+#include "install/addon_backup.h"
+#include "install/game_paths.h"
+#include "install/whole_file.h"
+#include "platform/file_copy.h"
+#include "platform/file_replace.h"
+#include "platform/sha256.h"
+#include "platform/text_bytes.h"
+
+#include <unordered_map>
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace
+{
+
+// The kinds' folders below backup/, named after the kinds rather than the game's
+// folders, which machine.cfg may name otherwise or send to one place.
+const char* const kKindFolders[GameFolderCount] = {"Backgrounds",   "BodyData", "Catalogue",
+                                                   "Genetics",      "Images",   "OverlayData",
+                                                   "ResourceFiles", "Sounds"};
+
+// A kept copy that is still there, as long as the original was.
+bool CopyIntact(const backup::Record& record)
+{
+    wxLogNull quiet;
+    return wxFileExists(AddonBackup::CopyPath(record)) &&
+           static_cast<std::uint64_t>(
+               wxFileName::GetSize(AddonBackup::CopyPath(record)).GetValue()) == record.size;
+}
+
+// Copies the game file into the backup under its own name, in one step, so that a
+// copy cut short never stands where a whole one is looked for.
+bool KeepOriginal(const wxString& target, const backup::Record& record)
+{
+    wxString copy = AddonBackup::CopyPath(record);
+    wxString part = PartPath(copy);
+    if (!wxFileName::Mkdir(wxFileName(copy).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        return false;
+    if (zv::KeepCopy(target, part) && zv::MoveReplacing(part, copy))
+        return true;
+    wxLogNull quiet;
+    wxRemoveFile(part);
+    return false;
+}
+
+} // namespace
+
+wxString AddonBackup::CopyPath(const backup::Record& record)
+{
+    // The copy's name is kept with '/' whatever the platform, as the manifest shows it.
+    wxString copy = NameFromBytes(record.copy);
+    size_t slash = copy.find('/');
+    return JoinPath(JoinPath(BackupFolder(), copy.substr(0, slash)), copy.substr(slash + 1));
+}
+
+bool AddonBackup::LoadManifest(std::vector<backup::Record>& records)
+{
+    records.clear();
+    wxString path = ManifestPath();
+    if (path.empty() || !wxFileExists(path))
+        return true;
+    wxLogNull quiet;
+    wxFile file;
+    std::string bytes;
+    return file.Open(path, wxFile::read) && ReadWholeFile(file, bytes) &&
+           backup::Decode(bytes, records);
+}
+
+bool AddonBackup::SaveManifest(const std::vector<backup::Record>& records)
+{
+    if (ManifestPath().empty() ||
+        !wxFileName::Mkdir(BackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        return false;
+    return WriteWholeFile(TempManifestPath(), backup::Encode(records)) &&
+           zv::ReplaceFileAtomically(TempManifestPath(), ManifestPath());
+}
+
+void AddonBackup::Prepare(const std::vector<Overwrite>& overwrites)
+{
+    std::vector<backup::Record> records;
+    if (!LoadManifest(records))
+    {
+        // Its records cannot be told apart, and a rewrite would lose the originals
+        // they stand for: nothing is overwritten until it is mended.
+        wxLogMessage("%s", "The backup's manifest " + ManifestPath() +
+                               " is damaged: no game file is replaced while it is.");
+        for (const Overwrite& o : overwrites)
+            m_verdicts[o.target] = Verdict();
+        return;
+    }
+    std::unordered_map<std::string, size_t> byPath;
+    for (size_t i = 0; i < records.size(); ++i)
+        byPath.emplace(records[i].gamePath, i);
+
+    std::vector<wxString> batch;
+    for (const Overwrite& o : overwrites)
+    {
+        Verdict& verdict = m_verdicts[o.target];
+        verdict = Verdict();
+        batch.push_back(o.target);
+
+        backup::Record next;
+        next.gamePath = NameToBytes(o.target);
+        unsigned long long sourceSize = 0;
+        if (!zv::FileSha256(o.source, next.installedSha, sourceSize))
+            continue; // the copy would fail too
+        auto found = byPath.find(next.gamePath);
+        backup::Record* stored = found == byPath.end() ? nullptr : &records[found->second];
+
+        if (wxFileExists(o.target))
+        {
+            std::string gameSha;
+            unsigned long long gameSize = 0;
+            if (!zv::FileSha256(o.target, gameSha, gameSize))
+                continue; // what cannot be read cannot be kept
+            if (stored &&
+                (gameSha == stored->installedSha ||
+                 (stored->Kept() && gameSha == stored->originalSha && CopyIntact(*stored))))
+            {
+                // The add-on's own bytes, or an original that is kept already.
+                next.copy = stored->copy;
+                next.size = stored->size;
+                next.originalSha = stored->originalSha;
+            }
+            else
+            {
+                next.copy = std::string(kKindFolders[o.kind]) + "/" +
+                            NameToBytes(zv::AsciiLower(wxFileName(o.target).GetFullName()));
+                next.size = gameSize;
+                next.originalSha = gameSha;
+                if (!KeepOriginal(o.target, next))
+                {
+                    wxLogMessage("%s", "Could not keep the original of " + o.target + " in backup");
+                    continue;
+                }
+                verdict.keptNow = true;
+            }
+        }
+        else if (stored && stored->Kept())
+        {
+            // The player took the add-on's file away: its original is still the one to
+            // put back.
+            next.copy = stored->copy;
+            next.size = stored->size;
+            next.originalSha = stored->originalSha;
+        }
+
+        if (stored)
+            *stored = next;
+        else
+        {
+            byPath.emplace(next.gamePath, records.size());
+            records.push_back(next);
+        }
+        verdict.mayOverwrite = true;
+    }
+
+    if (!SaveManifest(records))
+    {
+        // Kept copies stay, but unrecorded they would not be put back: nothing is
+        // overwritten.
+        wxLogMessage("%s", "Could not write the backup's manifest " + ManifestPath());
+        for (const wxString& target : batch)
+            m_verdicts[target] = Verdict();
+    }
+}
+
+AddonBackup::Verdict AddonBackup::VerdictFor(const Overwrite& overwrite)
+{
+    auto found = m_verdicts.find(overwrite.target);
+    if (found == m_verdicts.end())
+    {
+        Prepare({overwrite});
+        found = m_verdicts.find(overwrite.target);
+    }
+    return found->second;
+}
