@@ -136,14 +136,22 @@ bool FileInstaller::InstallFile(const wxString& name)
 {
     if (!wxDirExists(g_gameDir))
         return false;
-    wxString folder = GameDirectories::Read().FolderFor(name);
+    const GameDirectories dirs = GameDirectories::Read();
     wxString source = JoinPath(SourceFolder(), name);
-    if (folder.empty())
+    GameFolder kind;
+    if (!GameDirectories::KindFor(name, kind))
     {
         // No game folder takes this kind of file. Copying it to the root of the
         // drive would be wrong, and failing it would block every later update.
         wxLogMessage("%s", source + " ---> no game folder takes files of this kind ...skipped");
         return true;
+    }
+    wxString folder = dirs.Folder(kind);
+    if (!dirs.Reachable(kind))
+    {
+        wxLogMessage("%s", source + " ---> " + folder +
+                               " ...failed: no drive of the game's Wine prefix holds that folder");
+        return false;
     }
     wxString target = JoinPath(folder, zv::AsciiLower(name));
     // What wxCopyFile does, but the kernel copies the bytes: twenty-megabyte sounds
