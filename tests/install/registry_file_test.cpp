@@ -180,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kGameLine + "\r\nOther=1\r\n\r\n" + kClientLine + "\r\nDirectory=/z\r\n",
                  kGameLine + "\r\nOther=1\r\nDirectory=/g\r\n\r\n" + kClientLine +
                      "\r\nDirectory=/z\r\n"},
+        // Found by fuzzing: such a line ends the group for the reader too.
+        EditCase{"LineWithAnUnclosedBracketEndsTheGroup",
+                 kGameLine + "\nOther=1\n[broken\nDirectory=/x\n",
+                 kGameLine + "\nOther=1\nDirectory=/g\n[broken\nDirectory=/x\n"},
         EditCase{"WindowsLineEndKept", kGameLine + "\r\nDirectory=/a\r\n",
                  kGameLine + "\r\nDirectory=/g\r\n"},
         EditCase{"OtherCaseOfTheKey",

@@ -86,10 +86,12 @@ std::string SetOneValue(const std::string& bytes, const RegistryValue& value)
     bool inGroup = false;
     for (const Line& line : lines)
     {
-        wxString group;
-        if (GroupOf(line.text, group))
+        // As Parse reads it: a "[" line without its "]" opens no group but
+        // still ends the one before.
+        if (!line.text.empty() && line.text[0] == '[')
         {
-            inGroup = AsciiEqualNoCase(group, value.key);
+            wxString group;
+            inGroup = GroupOf(line.text, group) && AsciiEqualNoCase(group, value.key);
             if (inGroup)
                 groupEnd = line.end;
             continue;
