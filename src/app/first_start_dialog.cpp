@@ -68,6 +68,8 @@ FirstStartDialog::FirstStartDialog(wxWindow* parent, const wxString& clientDir,
     SetSizerAndFit(top);
     CentreOnParent();
     UpdateState();
+    // The game's folder is what the search did not find: the player starts there.
+    m_gameField->SetFocus();
 }
 
 wxString FirstStartDialog::ClientDir() const
