@@ -10,16 +10,51 @@ if(NOT ZORVANI_CORE_ONLY)
     list(APPEND ZV_PROGRAMS zorvani-client)
   endif()
 endif()
+
+# The add-on that players get with the client: its COS and data files, copied
+# into the client's source folder ("files") when it is installed or first started.
+set(ZORVANI_ADDON_FILES "${PROJECT_SOURCE_DIR}/demo/client/files" CACHE PATH
+    "The folder of add-on files the packages ship (the setup program's files\\, the Debian package's /usr/share/zorvani-client/files)")
+
+if(WIN32)
+  # The setup program's folder holds the programs side by side, with the
+  # add-on's source folder and the file list the client keeps beside them.
+  install(TARGETS ${ZV_PROGRAMS} RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(DIRECTORY ${ZORVANI_ADDON_FILES}/ DESTINATION files)
+  include(${CMAKE_CURRENT_LIST_DIR}/setup.cmake)
+  return()
+endif()
 install(TARGETS ${ZV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The desktop's side (menu entry, icons, software centres, manual pages) is for
-# freedesktop systems; the Windows flavour is handed out as a zip instead.
+# freedesktop systems.
 if(NOT UNIX OR APPLE)
   return()
 endif()
 
 set(ZV_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zorvani-client)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZV_DOCDIR})
+set(ZORVANI_PACKAGE_CONTACT "Fennwick <collective@zorvani.example.org>" CACHE STRING
+    "The maintainer named in the Debian package")
+# The licence as Debian's machine-readable copyright file has it: the text
+# after the copyright line, each line indented, a blank line as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE ZV_LICENSE)
+string(FIND "${ZV_LICENSE}" "Permission is hereby granted" ZV_LICENSE_START)
+string(SUBSTRING "${ZV_LICENSE}" ${ZV_LICENSE_START} -1 ZV_LICENSE)
+string(STRIP "${ZV_LICENSE}" ZV_LICENSE)
+string(REGEX REPLACE "\n\n" "\n.\n" ZV_LICENSE "${ZV_LICENSE}")
+string(REGEX REPLACE "\n" "\n " ZV_LICENSE_PARAGRAPHS " ${ZV_LICENSE}")
+if(NOT ZORVANI_ABOUT_SITE)
+  set(ZORVANI_ABOUT_SITE "http://zorvani.example.org")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/data/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${ZV_DOCDIR})
+if(ZORVANI_GUI AND NOT ZORVANI_CORE_ONLY)
+  # Found by the client beside its bin/ folder, and copied into the player's
+  # source folder on the first start.
+  install(DIRECTORY ${ZORVANI_ADDON_FILES}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvani-client/files)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/engine-sim/README.md DESTINATION ${ZV_DOCDIR}
         RENAME engine-sim.md)
 
@@ -70,8 +105,6 @@ set(CPACK_PACKAGE_DESCRIPTION
     "for the virus. With the command-line tools caos, cos-preview and engine-sim,\n"
     "a stand-in for the game's engine.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(ZORVANI_PACKAGE_CONTACT "Fennwick <collective@zorvani.example.org>" CACHE STRING
-    "The maintainer named in the Debian package")
 set(CPACK_PACKAGE_CONTACT "${ZORVANI_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

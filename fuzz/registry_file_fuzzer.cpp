@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as a registry file. Whatever the text before them, a
 // group and a value written after it must read back as written, and they must
-// change nothing the text itself says.
+// change nothing the text itself says; so must values the client sets in it.
 #include "fuzz_check.h"
 #include "platform/registry.h"
 
@@ -30,5 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     wxString before, after;
     const bool had = reg.QueryString(zv::kClientKey, "Directory", before);
     FUZZ_CHECK(more.QueryString(zv::kClientKey, "Directory", after) == had && before == after);
+
+    // Values the client writes into the player's file read back as written,
+    // whatever the file held, and the rest of the file reads as before.
+    const std::string edited =
+        zv::SetRegistryFileValues(text, {{zv::kClientKey, "Directory", "/fuzz/z"},
+                                         {"HKEY_CURRENT_USER\\Probe", "Name", " q "}});
+    zv::RegistryFile changed = zv::RegistryFile::Parse(edited);
+    wxString z, q;
+    FUZZ_CHECK(changed.QueryString(zv::kClientKey, "DIRECTORY", z) && z == "/fuzz/z");
+    FUZZ_CHECK(changed.QueryString("HKEY_CURRENT_USER\\Probe", "Name", q) && q == " q ");
+    wxString transport, transportAfter;
+    FUZZ_CHECK(reg.QueryString(zv::kClientKey, "CaosTransport", transport) ==
+               changed.QueryString(zv::kClientKey, "CaosTransport", transportAfter));
+    FUZZ_CHECK(transport == transportAfter);
     return 0;
 }

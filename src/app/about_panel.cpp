@@ -115,7 +115,7 @@ AboutLayout ArrangeAbout(const wxWindow& measurer, int contentWidth)
     int y = banner.GetHeight() + 15;
 
     wxFont font = AboutFont(sizes.title, true, false);
-    const wxString title = "Zorvani Client v1.0";
+    const wxString title = wxString("Zorvani Client v") + kAboutVersion;
     wxSize extent = Extent(measurer, title, font);
     place(title, font, kTitleColour, (w - extent.x) / 2, y);
     y += (extent.y * 3) / 2;

@@ -172,14 +172,21 @@ bool FileInstaller::InstallFile(const wxString& name)
 {
     if (!wxDirExists(g_gameDir))
         return false;
+    const GameDirectories dirs = GameDirectories::Read();
     AddonBackup::Overwrite overwrite;
-    if (!OverwriteOf(name, GameDirectories::Read(), overwrite))
+    if (!OverwriteOf(name, dirs, overwrite))
     {
         // No game folder takes this kind of file. Copying it to the root of the
         // drive would be wrong, and failing it would block every later update.
         wxLogMessage("%s",
                      overwrite.source + " ---> no game folder takes files of this kind ...skipped");
         return true;
+    }
+    if (!dirs.Reachable(overwrite.kind))
+    {
+        wxLogMessage("%s", overwrite.source + " ---> " + dirs.Folder(overwrite.kind) +
+                               " ...failed: no drive of the game's Wine prefix holds that folder");
+        return false;
     }
     // Nothing is overwritten before its original is kept and recorded.
     AddonBackup::Verdict verdict = m_backup.VerdictFor(overwrite);

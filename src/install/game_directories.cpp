@@ -1,6 +1,7 @@
 #include "install/game_directories.h"
 #include "install/game_paths.h"
 #include "platform/text_bytes.h"
+#include "platform/wine_prefix.h"
 
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -69,10 +70,10 @@ GameDirectories GameDirectories::Read()
     // the game's standard layout is the best guess; wxFile has logged why.
     if (!ReadWhole(path, bytes))
         return Defaults();
-    return Parse(bytes);
+    return Parse(bytes, zv::GameWinePrefix(g_gameDir));
 }
 
-GameDirectories GameDirectories::Parse(const std::string& machineCfg)
+GameDirectories GameDirectories::Parse(const std::string& machineCfg, const wxString& winePrefix)
 {
     std::string values[GameFolderCount];
     size_t start = 0;
@@ -103,6 +104,15 @@ GameDirectories GameDirectories::Parse(const std::string& machineCfg)
             if (c != '"' && c != '\n' && c != '\r')
                 value += c;
         wxString folder = NameFromBytes(value);
+        // Under Wine the game writes Windows paths, which on Linux would name
+        // files beside the client; a path starting with "/" is the player's own.
+        if (!winePrefix.empty() && IsAbsolute(value) && value[0] != '/')
+        {
+            wxString mapped;
+            dirs.m_reachable[i] = zv::MapWindowsPath(winePrefix, folder, mapped);
+            dirs.m_folders[i] = dirs.m_reachable[i] ? mapped : folder;
+            continue;
+        }
         dirs.m_folders[i] = IsAbsolute(value) ? folder : g_gameDir + wxFILE_SEP_PATH + folder;
     }
     return dirs;

@@ -9,8 +9,6 @@ namespace
 {
 
 using zv::kClientKey;
-const char kGameKey[] =
-    "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
 const char kWindowsKey[] = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion";
 
 bool HoldsGame(const wxString& candidate)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 #include <wx/string.h>
 
@@ -29,6 +30,10 @@ class RegistrySource
 // The registry of this machine: wxRegKey on Windows, the registry file elsewhere.
 std::unique_ptr<RegistrySource> OpenSystemRegistry();
 
+// The registry file the client reads in the registry's place, and may complete
+// itself; empty on Windows, where the setup program writes the registry.
+wxString RegistryFileInUse();
+
 // Where the registry file is looked for: $ZORVANI_REGISTRY_FILE when set, else
 // $XDG_CONFIG_HOME/zorvani/registry.ini, else ~/.config/zorvani/registry.ini.
 wxString DefaultRegistryFilePath();
@@ -47,11 +52,12 @@ class RegistryFile : public RegistrySource
     static RegistryFile Parse(const std::string& bytes);
     // Loads the file; a missing or unreadable file gives an empty registry.
     static RegistryFile Load(const wxString& path);
+    // The file's bytes; false when it is missing or cannot be read.
+    static bool ReadBytes(const wxString& path, std::string& bytes);
 
-    // Opens the registry file at path. A missing file is written with the keys
-    // commented out (its folders too), and the registry then tells the player
-    // where it is and what to put in it; that text says so when it cannot be written.
-    static RegistryFile OpenOrCreate(const wxString& path);
+    // Sets a value in this copy only (adding its key when missing); a later set wins.
+    void Set(const wxString& key, const wxString& name, const wxString& value);
+    void SetMissingKeyHelp(const wxString& help) { m_missingKeyHelp = help; }
 
     bool KeyExists(const wxString& key) override;
     bool QueryString(const wxString& key, const wxString& name, wxString& value) override;
@@ -70,8 +76,27 @@ class RegistryFile : public RegistrySource
     wxString m_missingKeyHelp;
 };
 
-// The help for a registry file that did not exist: written (created) or not,
-// and then why not (reason).
-wxString NewRegistryFileHelp(const wxString& path, bool created, const wxString& reason);
+// What the player can do when the registry file lacks the client's key: the
+// file's place and the lines to write into it.
+wxString RegistryFileHelp(const wxString& path);
+
+struct RegistryValue
+{
+    wxString key;
+    wxString name;
+    wxString value;
+};
+
+// The text of a registry file with the values set. Each takes the place of the
+// key's last entry of that name, or joins the key's last group, or comes in a
+// group of its own at the end; every other line stays as it stands.
+std::string SetRegistryFileValues(const std::string& bytes,
+                                  const std::vector<RegistryValue>& values);
+
+// Sets the values in the registry file at path (made, with its folders, when
+// missing) and replaces the file in one step, so a crash leaves the old file or
+// the new one. False, with the system's reason, when it cannot.
+bool StoreRegistryValues(const wxString& path, const std::vector<RegistryValue>& values,
+                         wxString& reason);
 
 } // namespace zv

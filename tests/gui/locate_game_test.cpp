@@ -5,6 +5,7 @@
 #include "dialog_expectations.h"
 #include "install/game_paths.h"
 #include "platform/registry.h"
+#include "support/environment.h"
 #include "support/ipc_namespace.h"
 #include "support/temp_dir.h"
 
@@ -113,6 +114,10 @@ class LocateGameWindow : public ::testing::Test
     }
 
     zvtest::TempDir m_dirs;
+    // The machine's own Wine prefixes and data folder stay out of the search.
+    zvtest::ScopedEnvironment m_home{"HOME", (m_dirs.path() / "home").string()};
+    zvtest::ScopedEnvironment m_data{"XDG_DATA_HOME", std::nullopt};
+    zvtest::ScopedEnvironment m_prefix{"WINEPREFIX", std::nullopt};
     MainFrame* m_frame = nullptr;
 };
 
@@ -139,40 +144,19 @@ TEST_F(LocateGameWindow, ClosingTheUpdateErrorBoxStillOffersTheChooser)
     EXPECT_EQ(g_gameDir, Dir("client")) << "the last candidate stays";
 }
 
-TEST_F(LocateGameWindow, MissingClientKeyShowsTheErrorAndClosesTheWindow)
+// Off Windows no setup program writes the client's key: a registry file that
+// names only the game gives the client its folder in the user's data folder.
+TEST_F(LocateGameWindow, MissingClientKeyTakesTheDataFolder)
 {
     UseRegistry(kGameGroup + "Directory=" + m_dirs.str() + "/game\n");
-    ExpectBox box({"Registry error",
-                   "The Zorvani are not installed properly, please start the installation of the "
-                   "Zorvani Client again.",
-                   wxOK | wxCENTRE, wxICON_ERROR, wxID_OK, true});
-    BuildWindow({&box});
-    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(m_frame)) << "the window was not closed";
-    EXPECT_EQ(g_programDir, "");
-    EXPECT_EQ(g_gameDir, "");
-    EXPECT_TRUE(wxLog::IsEnabled());
-    wxWeakRef<MainFrame> frame(m_frame);
-    wxTheApp->ProcessIdle();
-    EXPECT_FALSE(frame) << "the closed window was not destroyed";
-    if (!frame)
-        m_frame = nullptr;
-}
-
-// A player without a registry file gets one to fill in, and the box says where.
-TEST_F(LocateGameWindow, MissingRegistryFileIsCreatedAndExplained)
-{
-    const std::string path = m_dirs.str() + "/config/zorvani/registry.ini";
-    setenv("ZORVANI_REGISTRY_FILE", path.c_str(), 1);
-    ExpectBox box({"Registry error",
-                   "The Zorvani are not installed properly, please start the installation of the "
-                   "Zorvani Client again.\n\n" +
-                       zv::NewRegistryFileHelp(path, true, ""),
-                   wxOK | wxCENTRE, wxICON_ERROR, wxID_OK, true});
-    BuildWindow({&box});
-    EXPECT_TRUE(std::filesystem::is_regular_file(path));
-    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(m_frame)) << "the window was not closed";
-    EXPECT_EQ(g_programDir, "");
-    EXPECT_EQ(g_gameDir, "");
+    BuildWindow({});
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(m_frame));
+    const wxString data = Dir("home") + "/.local/share/zorvani";
+    EXPECT_EQ(g_programDir, data);
+    EXPECT_EQ(g_gameDir, Dir("game"));
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(data)));
+    EXPECT_NE(zvtest::TempDir::Read(m_dirs.path() / "registry.ini").find("Directory=" + data),
+              std::string::npos);
 }
 
 } // namespace

@@ -112,47 +112,102 @@ TEST(RegistryFile, LoadsFromDisk)
     EXPECT_EQ(value, "D:\\Z\\");
 }
 
-// The player's part: take the comment marks off the key lines the client wrote.
-std::string Uncommented(const std::string& text)
+// Values the client writes are read back exactly, whatever they hold.
+TEST(RegistryFileValues, ReadBackExactly)
 {
-    std::string out;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
+    const char* const values[] = {
+        "/home/me/Docking Station",
+        " blanks at both ends ",
+        "expand:${HOME} is no variable here",
+        "\"quoted\"",
+        "=;#[x]",
+        "/home/j\xc3\xb6rg/\xe2\x82\xac",
+        "",
+    };
+    for (const char* value : values)
     {
-        if (line.rfind(";[", 0) == 0 || line.rfind(";Directory=", 0) == 0)
-            line.erase(0, 1);
-        out += line + "\n";
+        const std::string text =
+            zv::SetRegistryFileValues("", {{kClient, "Directory", wxString::FromUTF8(value)}});
+        wxString read = "untouched";
+        EXPECT_TRUE(RegistryFile::Parse(text).QueryString(kClient, "Directory", read)) << text;
+        EXPECT_EQ(read, wxString::FromUTF8(value)) << text;
     }
-    return out;
 }
 
-TEST(RegistryFileOpenOrCreate, MissingFileIsWrittenWithTheKeysToFillIn)
+struct EditCase
+{
+    const char* label;
+    std::string before;
+    std::string after;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class RegistryFileEdit : public ::testing::TestWithParam<EditCase>
+{
+};
+
+// The player's file keeps its lines, comments and line ends; the value goes
+// where a reader of the file would look for it.
+TEST_P(RegistryFileEdit, ChangesOnlyTheValue)
+{
+    const EditCase& c = GetParam();
+    EXPECT_EQ(zv::SetRegistryFileValues(c.before, {{kGame, "Directory", "/g"}}), c.after);
+}
+
+const std::string kClientLine = "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]";
+const std::string kGameLine =
+    "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryFileEdit,
+    ::testing::Values(
+        EditCase{"EmptyFile", "", kGameLine + "\nDirectory=/g\n"},
+        EditCase{"NewGroupAtTheEnd", "; mine\n" + kClientLine + "\nDirectory=/z",
+                 "; mine\n" + kClientLine + "\nDirectory=/z\n\n" + kGameLine + "\nDirectory=/g\n"},
+        EditCase{"ValueReplacedInPlace",
+                 kGameLine + "\n; the old one\n  directory = /old  \nOther=1\n" + kClientLine +
+                     "\n",
+                 kGameLine + "\n; the old one\nDirectory=/g\nOther=1\n" + kClientLine + "\n"},
+        EditCase{"LastOfTwoReplaced", kGameLine + "\nDirectory=/a\nDirectory=/b\n",
+                 kGameLine + "\nDirectory=/a\nDirectory=/g\n"},
+        EditCase{"CommentedValueIsNotTheValue", kGameLine + "\n;Directory=/a\n\n" + kClientLine,
+                 kGameLine + "\n;Directory=/a\nDirectory=/g\n\n" + kClientLine},
+        EditCase{"AddedToTheGroupBeforeTheNext",
+                 kGameLine + "\r\nOther=1\r\n\r\n" + kClientLine + "\r\nDirectory=/z\r\n",
+                 kGameLine + "\r\nOther=1\r\nDirectory=/g\r\n\r\n" + kClientLine +
+                     "\r\nDirectory=/z\r\n"},
+        // Found by fuzzing: such a line ends the group for the reader too.
+        EditCase{"LineWithAnUnclosedBracketEndsTheGroup",
+                 kGameLine + "\nOther=1\n[broken\nDirectory=/x\n",
+                 kGameLine + "\nOther=1\nDirectory=/g\n[broken\nDirectory=/x\n"},
+        EditCase{"WindowsLineEndKept", kGameLine + "\r\nDirectory=/a\r\n",
+                 kGameLine + "\r\nDirectory=/g\r\n"},
+        EditCase{"OtherCaseOfTheKey",
+                 "[hkey_local_machine\\software\\creature labs\\docking station\\installblast]\n",
+                 "[hkey_local_machine\\software\\creature labs\\docking station\\installblast]\n"
+                 "Directory=/g\n"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.label); });
+
+TEST(RegistryFileStore, WritesTheFileAndItsFolders)
 {
     zvtest::TempDir dir;
     const auto path = dir.path() / "config" / "zorvani" / "registry.ini";
-    RegistryFile reg = RegistryFile::OpenOrCreate(wxString(path.string()));
-
-    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "neither the file nor its folders";
-    EXPECT_FALSE(reg.KeyExists(kClient)) << "the client must go on saying what is missing";
-    EXPECT_FALSE(reg.KeyExists(kGame));
-    const wxString help = reg.MissingKeyHelp();
-    EXPECT_NE(help.find("has been created"), wxString::npos) << help;
-    EXPECT_NE(help.find("\n" + path.string() + "\n"), wxString::npos) << help;
-    EXPECT_NE(help.find(kClient), wxString::npos) << help;
-    EXPECT_NE(help.find(kGame), wxString::npos) << help;
-
-    // What the file offers is what the client reads once the marks are gone.
-    const std::string written = zvtest::TempDir::Read(path);
-    RegistryFile filled = RegistryFile::Parse(Uncommented(written));
-    EXPECT_TRUE(filled.KeyExists(kGame));
+    wxString reason;
+    ASSERT_TRUE(zv::StoreRegistryValues(
+        path.string(), {{kClient, "Directory", "/z"}, {kGame, "Directory", "/g"}}, reason))
+        << reason;
+    EXPECT_EQ(zvtest::TempDir::Read(path),
+              "[" + std::string(kClient) + "]\nDirectory=/z\n\n[" + kGame + "]\nDirectory=/g\n");
+    ASSERT_TRUE(zv::StoreRegistryValues(path.string(), {{kClient, "Directory", "/y"}}, reason));
     wxString value;
-    ASSERT_TRUE(filled.QueryString(kClient, "Directory", value));
-    EXPECT_EQ(value, wxGetHomeDir() + "/zorvani");
-
-    // From now on the file is the player's: kept as it is, and no more help.
-    RegistryFile again = RegistryFile::OpenOrCreate(wxString(path.string()));
-    EXPECT_EQ(again.MissingKeyHelp(), "");
-    EXPECT_EQ(zvtest::TempDir::Read(path), written);
+    ASSERT_TRUE(RegistryFile::Load(path.string()).QueryString(kClient, "Directory", value));
+    EXPECT_EQ(value, "/y");
+    // Nothing of the replacement is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
 
 struct UnwritableCase
@@ -160,6 +215,7 @@ struct UnwritableCase
     const char* label;
     // Below the test's folder, which also holds a file "blocker" and a folder "folder".
     const char* file;
+    const char* value;
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* os)
@@ -171,7 +227,7 @@ class RegistryFileUnwritable : public ::testing::TestWithParam<UnwritableCase>
 {
 };
 
-TEST_P(RegistryFileUnwritable, SaysItCouldNotBeCreated)
+TEST_P(RegistryFileUnwritable, SaysWhyAndChangesNothing)
 {
     zvtest::TempDir dir;
     dir.Write("blocker", "not a folder");
@@ -179,24 +235,25 @@ TEST_P(RegistryFileUnwritable, SaysItCouldNotBeCreated)
     const auto path = dir.path() / GetParam().file;
 
     zvtest::CapturedLog log;
-    RegistryFile reg = RegistryFile::OpenOrCreate(wxString(path.string()));
+    wxString reason;
+    EXPECT_FALSE(
+        zv::StoreRegistryValues(path.string(), {{kClient, "Directory", GetParam().value}}, reason));
 
     EXPECT_FALSE(std::filesystem::is_regular_file(path));
-    EXPECT_FALSE(reg.KeyExists(kClient));
-    const wxString help = reg.MissingKeyHelp();
-    EXPECT_EQ(help.find("has been created"), wxString::npos) << help;
-    // The system's reason in brackets, then where the file belongs.
-    EXPECT_TRUE(help.Matches("*could not be created (?*):\n" + path.string() + "\n*")) << help;
-    EXPECT_NE(help.find(kClient), wxString::npos) << help;
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(zvtest::TempDir::Read(dir.path() / "blocker"), "not a folder");
     EXPECT_TRUE(log.lines.empty()) << "the library complained on its own: " << log.lines[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RegistryFileUnwritable,
-                         ::testing::Values(UnwritableCase{"AFileStandsWhereItsFolderWouldBe",
-                                                          "blocker/registry.ini"},
-                                           UnwritableCase{"AFolderHasItsName", "folder"}),
-                         [](const ::testing::TestParamInfo<UnwritableCase>& info)
-                         { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryFileUnwritable,
+    ::testing::Values(UnwritableCase{"AFileStandsWhereItsFolderWouldBe", "blocker/registry.ini",
+                                     "/z"},
+                      UnwritableCase{"AFolderHasItsName", "folder", "/z"},
+                      // A line break would end the value and start a line of its own.
+                      UnwritableCase{"ALineBreakInTheValue", "registry.ini", "/z\n[HKEY_X]"}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info)
+    { return std::string(info.param.label); });
 
 struct PathCase
 {

@@ -1,3 +1,4 @@
+#include "platform/file_replace.h"
 #include "platform/registry.h"
 #include "platform/text_bytes.h"
 
@@ -32,55 +33,102 @@ wxString Decode(const std::string& bytes)
 
 const char kExpandPrefix[] = "expand:";
 
-// A new registry file: the keys a player fills in, commented out so that the
-// client keeps saying what is missing until they are.
-const char kNewFileText[] =
-    "; The Zorvani Client reads the keys it would find in the Windows registry\n"
-    "; from this file. Take the \";\" away from the four lines of the two keys\n"
-    "; below, write in your folders, then start the client again.\n"
-    "; Lines starting with \";\" or \"#\" are comments.\n"
-    ";\n"
-    "; The Zorvani folder: the add-on's files are in its \"files\" folder.\n"
-    "; With \"expand:\" before it, $HOME and other variables may stand in the path.\n"
-    ";[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n"
-    ";Directory=expand:${HOME}/zorvani\n"
-    ";\n"
-    "; The Docking Station folder: the one that holds machine.cfg.\n"
-    ";[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-    ";Directory=/path/to/Docking Station\n";
-
-// Writes the new registry file and its folders; false with the system's reason.
-bool WriteNewRegistryFile(const wxString& path, wxString& reason)
+// A value as a line of the registry file writes it, so that Parse gives it back:
+// quoted when it has blanks at an end or would read as quoted or expandable.
+wxString EntryValue(const wxString& value)
 {
-    wxString folder = wxFileName(path).GetPath();
-    if (!folder.empty() && !wxDirExists(folder) &&
-        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    if (value != Trim(value) || value.StartsWith(kExpandPrefix) ||
+        (value.length() >= 2 && value[0] == '"' && value.Last() == '"'))
+        return "\"" + value + "\"";
+    return value;
+}
+
+// Where a line of the file begins, and what it holds once decoded and trimmed.
+struct Line
+{
+    size_t start;
+    size_t end; // just past the line's "\n", or the end of the text
+    wxString text;
+};
+
+std::vector<Line> SplitLines(const std::string& bytes)
+{
+    std::vector<Line> lines;
+    size_t start = 0;
+    while (start < bytes.size())
     {
-        reason = "its folder " + folder + " cannot be made: " + wxSysErrorMsgStr(wxSysErrorCode());
-        return false;
+        size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        lines.push_back({start, end, Trim(Decode(bytes.substr(start, end - start)))});
+        start = end;
     }
-    // The system would only say that the name exists.
-    if (wxDirExists(path))
-    {
-        reason = "a folder has its name";
+    return lines;
+}
+
+// The group a line opens, when it opens one.
+bool GroupOf(const wxString& line, wxString& group)
+{
+    if (line.empty() || line[0] != '[')
         return false;
-    }
-    wxFile file;
-    // Never over a file that appeared in the meantime: the player's keys win.
-    if (!file.Create(path, false, wxS_DEFAULT))
-    {
-        reason = wxSysErrorMsgStr(wxSysErrorCode());
+    size_t close = line.rfind(']');
+    if (close == wxString::npos)
         return false;
-    }
-    const size_t length = sizeof(kNewFileText) - 1;
-    if (file.Write(kNewFileText, length) != length || !file.Close())
-    {
-        reason = wxSysErrorMsgStr(wxSysErrorCode());
-        file.Close();
-        wxRemoveFile(path);
-        return false;
-    }
+    group = Trim(line.substr(1, close - 1));
     return true;
+}
+
+std::string SetOneValue(const std::string& bytes, const RegistryValue& value)
+{
+    const std::string entry = std::string((value.name + "=" + EntryValue(value.value)).utf8_str());
+    const std::vector<Line> lines = SplitLines(bytes);
+    size_t lastEntry = std::string::npos; // the line to replace
+    size_t groupEnd = std::string::npos;  // after the last group's last line that is not blank
+    bool inGroup = false;
+    for (const Line& line : lines)
+    {
+        // As Parse reads it: a "[" line without its "]" opens no group but
+        // still ends the one before.
+        if (!line.text.empty() && line.text[0] == '[')
+        {
+            wxString group;
+            inGroup = GroupOf(line.text, group) && AsciiEqualNoCase(group, value.key);
+            if (inGroup)
+                groupEnd = line.end;
+            continue;
+        }
+        if (!inGroup || line.text.empty())
+            continue;
+        groupEnd = line.end;
+        if (line.text[0] == ';' || line.text[0] == '#')
+            continue;
+        size_t eq = line.text.find('=');
+        if (eq != wxString::npos && AsciiEqualNoCase(Trim(line.text.substr(0, eq)), value.name))
+            lastEntry = line.start;
+    }
+    if (lastEntry != std::string::npos)
+    {
+        size_t end = bytes.find('\n', lastEntry);
+        end = end == std::string::npos ? bytes.size() : end;
+        // A line end of CR LF keeps its CR.
+        if (end > lastEntry && bytes[end - 1] == '\r')
+            --end;
+        return bytes.substr(0, lastEntry) + entry + bytes.substr(end);
+    }
+    if (groupEnd != std::string::npos)
+    {
+        std::string before = bytes.substr(0, groupEnd);
+        // The line end of the line before, so a file keeps one kind.
+        const bool crlf = before.size() >= 2 && before.compare(before.size() - 2, 2, "\r\n") == 0;
+        if (!before.empty() && before.back() != '\n')
+            before += '\n';
+        return before + entry + (crlf ? "\r\n" : "\n") + bytes.substr(groupEnd);
+    }
+    std::string out = bytes;
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    if (!out.empty())
+        out += '\n';
+    return out + "[" + std::string(value.key.utf8_str()) + "]\n" + entry + "\n";
 }
 
 } // namespace
@@ -131,61 +179,103 @@ RegistryFile RegistryFile::Parse(const std::string& bytes)
     return reg;
 }
 
-RegistryFile RegistryFile::Load(const wxString& path)
+bool RegistryFile::ReadBytes(const wxString& path, std::string& bytes)
 {
     if (path.empty() || !wxFileExists(path))
-        return RegistryFile();
+        return false;
     wxFile file;
     if (!file.Open(path, wxFile::read))
-        return RegistryFile();
+        return false;
     wxFileOffset length = file.Length();
     if (length < 0)
-        return RegistryFile();
-    std::string bytes(static_cast<size_t>(length), '\0');
-    if (length > 0 && file.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return false;
+    bytes.assign(static_cast<size_t>(length), '\0');
+    return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+RegistryFile RegistryFile::Load(const wxString& path)
+{
+    std::string bytes;
+    if (!ReadBytes(path, bytes))
         return RegistryFile();
     return Parse(bytes);
 }
 
-RegistryFile RegistryFile::OpenOrCreate(const wxString& path)
+void RegistryFile::Set(const wxString& key, const wxString& name, const wxString& value)
 {
-    if (path.empty() || wxFileExists(path))
-        return Load(path);
-    // A failure is told in the box; the library must not pop up its own.
-    wxLogNull loggingOff;
-    wxString reason;
-    bool created = WriteNewRegistryFile(path, reason);
-    if (!created && wxFileExists(path))
-        return Load(path);
-    RegistryFile reg;
-    reg.m_missingKeyHelp = NewRegistryFileHelp(path, created, reason);
-    return reg;
+    if (!KeyExists(key))
+        m_keys.push_back(key);
+    Entry entry;
+    entry.key = key;
+    entry.name = name;
+    entry.value = value;
+    m_entries.push_back(entry);
 }
 
-wxString NewRegistryFileHelp(const wxString& path, bool created, const wxString& reason)
+std::string SetRegistryFileValues(const std::string& bytes,
+                                  const std::vector<RegistryValue>& values)
 {
-    wxString text = "There is no registry here: the client reads its keys from a registry file. ";
-    if (created)
+    std::string out = bytes;
+    for (const RegistryValue& value : values)
+        out = SetOneValue(out, value);
+    return out;
+}
+
+bool StoreRegistryValues(const wxString& path, const std::vector<RegistryValue>& values,
+                         wxString& reason)
+{
+    // Failures are told by the caller; the library must not pop up its own.
+    wxLogNull loggingOff;
+    for (const RegistryValue& value : values)
     {
-        text += "That file did not exist and has been created, with the keys commented out:\n" +
-                path +
-                "\nTake the \";\" away from the lines of the keys, write in the folders, "
-                "and start the client again:\n";
+        if (value.value.find_first_of("\r\n") != wxString::npos)
+        {
+            reason = "a line break in " + value.value;
+            return false;
+        }
     }
-    else
+    wxString folder = wxFileName(path).GetPath();
+    if (!folder.empty() && !wxDirExists(folder) &&
+        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
     {
-        text += "That file does not exist and could not be created";
-        if (!reason.empty())
-            text += " (" + reason + ")";
-        text += ":\n" + path +
-                "\nCreate it with these lines, the folders written in, and start the client "
-                "again:\n";
+        reason = "its folder " + folder + " cannot be made: " + wxSysErrorMsgStr(wxSysErrorCode());
+        return false;
     }
-    text += wxString("[") + kClientKey +
-            "]\nDirectory=the Zorvani folder (the add-on's files are in its \"files\" folder)\n"
-            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-            "Directory=the Docking Station folder (it holds machine.cfg)";
-    return text;
+    // The system would only say that the name exists.
+    if (wxDirExists(path))
+    {
+        reason = "a folder has its name";
+        return false;
+    }
+    std::string bytes;
+    if (wxFileExists(path) && !RegistryFile::ReadBytes(path, bytes))
+    {
+        reason = "it cannot be read: " + wxSysErrorMsgStr(wxSysErrorCode());
+        return false;
+    }
+    const std::string text = SetRegistryFileValues(bytes, values);
+    const wxString temporary = path + ".new";
+    wxFile file;
+    if (!file.Create(temporary, true, wxS_DEFAULT) ||
+        file.Write(text.data(), text.size()) != text.size() || !file.Close() ||
+        !FlushFileToDisk(temporary) || !ReplaceFileAtomically(temporary, path))
+    {
+        reason = wxSysErrorMsgStr(wxSysErrorCode());
+        file.Close();
+        wxRemoveFile(temporary);
+        return false;
+    }
+    return true;
+}
+
+wxString RegistryFileHelp(const wxString& path)
+{
+    return "The client reads its folders from a registry file:\n" + path +
+           "\nStart the client again to choose them, or write them into that file:\n" +
+           wxString("[") + kClientKey +
+           "]\nDirectory=the Zorvani folder (the add-on's files are in its \"files\" folder)\n"
+           "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
+           "Directory=the Docking Station folder (it holds machine.cfg)";
 }
 
 bool RegistryFile::KeyExists(const wxString& key)

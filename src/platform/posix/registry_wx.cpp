@@ -1,5 +1,5 @@
 // Without a Windows registry the values come from the registry file; a player
-// without one gets a new one to fill in and is told where it is.
+// whose file lacks the client's key is told where it is and what goes in it.
 #include "platform/registry.h"
 
 namespace zv
@@ -7,7 +7,15 @@ namespace zv
 
 std::unique_ptr<RegistrySource> OpenSystemRegistry()
 {
-    return std::make_unique<RegistryFile>(RegistryFile::OpenOrCreate(DefaultRegistryFilePath()));
+    const wxString path = DefaultRegistryFilePath();
+    auto registry = std::make_unique<RegistryFile>(RegistryFile::Load(path));
+    registry->SetMissingKeyHelp(RegistryFileHelp(path));
+    return registry;
+}
+
+wxString RegistryFileInUse()
+{
+    return DefaultRegistryFilePath();
 }
 
 } // namespace zv

@@ -40,4 +40,9 @@ std::unique_ptr<RegistrySource> OpenSystemRegistry()
     return std::make_unique<WindowsRegistry>();
 }
 
+wxString RegistryFileInUse()
+{
+    return wxString();
+}
+
 } // namespace zv
