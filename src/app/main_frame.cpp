@@ -418,13 +418,10 @@ void MainFrame::OnStartDockingStation(wxCommandEvent&)
 {
     const PollPause pause = PausePoll();
 
-    // The box shows the command line a user would type; the process itself is
-    // started from an argument vector, so blanks, quotes or a ";" in the game
-    // folder's path reach no shell and split nothing.
-    const wxString program = JoinPath(g_gameDir, "engine.exe");
-    const wxString command = "\"" + program + "\" " + kGameName;
-    const wxString gameName(kGameName);
-    const wchar_t* const argv[] = {program.wc_str(), gameName.wc_str(), nullptr};
+    const EngineCommand engine = EngineCommandIn(g_gameDir);
+    const wxString& program = engine.program;
+    const wxString& command = engine.commandLine;
+    const wchar_t* const argv[] = {program.wc_str(), engine.argument.wc_str(), nullptr};
     // Where the library cannot tell that a started program failed to run
     // (it reports only the fork), a missing or non-executable engine.exe
     // would pass for started: look first, and log the line the library logs

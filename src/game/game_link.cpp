@@ -2,9 +2,20 @@
 
 #include "game/caos_texts.h"
 #include "install/file_installer.h"
+#include "install/game_paths.h"
+#include "install/startup_world.h"
 #include "platform/text_bytes.h"
 
 const char kGameName[] = "Docking Station";
+
+EngineCommand EngineCommandIn(const wxString& gameDir)
+{
+    EngineCommand command;
+    command.program = JoinPath(gameDir, "engine.exe");
+    command.argument = kGameName;
+    command.commandLine = "\"" + command.program + "\" " + command.argument;
+    return command;
+}
 
 GameLink::GameLink() : m_connection(std::make_unique<CaosConnection>(kGameName)) {}
 
@@ -26,7 +37,7 @@ wxString GameLink::GetDroneReport(bool& atStartup)
 {
     wxString world;
     m_connection->Execute(zv::FromBytes(zv::caos::kWorldName), world);
-    if (world == "Startup")
+    if (IsStartupWorldExactly(world))
     {
         atStartup = true;
         return wxString();
