@@ -1,4 +1,5 @@
 #include "game/caos_connection.h"
+#include "install/startup_world.h"
 
 #include "game/caos_texts.h"
 #include "platform/shared_block.h"
@@ -162,5 +163,5 @@ std::string CaosConnection::LastFailureText() const
 bool CaosConnection::IsWorldLoaded(wxString& worldName)
 {
     const bool answered = Execute(zv::FromBytes(zv::caos::kWorldName), worldName);
-    return answered && !worldName.empty() && !zv::AsciiEqualNoCase(worldName, "Startup");
+    return answered && !worldName.empty() && !IsStartupWorld(worldName);
 }

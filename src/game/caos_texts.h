@@ -3,6 +3,8 @@
 // exactly what the client sends.
 #pragma once
 
+#include "scripts/marks.h"
+
 #include <string>
 #include <string_view>
 
@@ -55,9 +57,5 @@ inline std::string Kill(std::string_view moniker)
 {
     return std::string(kKillHead).append(moniker).append(kKillTail);
 }
-
-// The marks, a blank at each end. The cleared mark also ends the removal text.
-inline constexpr std::string_view kAssimilatedMark = " setv game \"zorvani_assimilated\" 1 ";
-inline constexpr std::string_view kClearedMark = " setv game \"zorvani_assimilated\" 0 ";
 
 } // namespace zv::caos

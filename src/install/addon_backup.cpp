@@ -3,11 +3,11 @@
 // with its record; the game file itself is replaced in one step by the caller.
 #include "install/addon_backup.h"
 #include "install/game_paths.h"
-#include "install/whole_file.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
 #include "platform/sha256.h"
 #include "platform/text_bytes.h"
+#include "platform/whole_file.h"
 
 #include <unordered_map>
 #include <wx/file.h>

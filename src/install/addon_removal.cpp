@@ -7,11 +7,11 @@
 #include "install/file_list.h"
 #include "install/game_directories.h"
 #include "install/game_paths.h"
-#include "install/whole_file.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
 #include "platform/sha256.h"
 #include "platform/text_bytes.h"
+#include "platform/whole_file.h"
 
 #include <set>
 #include <vector>

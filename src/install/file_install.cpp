@@ -65,7 +65,7 @@ bool FileInstaller::InstallFirstTime(wxArrayString& failed)
 bool FileInstaller::InstallUpdate(wxArrayString& failed)
 {
     wxFile list, temp;
-    if (!OpenFileList(list, &temp, false))
+    if (!OpenFileList(list, &temp))
     {
         list.Close();
         temp.Close();

@@ -45,15 +45,13 @@ class FileInstaller
     // and when deliberately skipped because no game folder takes files of its kind
     // (so it is not offered again and again).
     bool InstallFile(const wxString& name);
-    // Opens the file list for reading and, when temp is given, prepares the
-    // temporary list (with the list's header and data section when keepDataSection).
-    // Shows its own messages; false (nothing shown) when there is no file list.
-    bool OpenFileList(wxFile& list, wxFile* temp, bool keepDataSection);
+    // Opens the file list for reading and, when temp is given, the temporary list
+    // for writing, empty. Shows its own messages; false (nothing shown) when there
+    // is no file list.
+    bool OpenFileList(wxFile& list, wxFile* temp);
     // Rewrites the script section from the scanned script files, keeping the world
     // lists of files whose stamps did not change.
     void SyncScriptSection();
-    // Puts the temporary list in the place of the file list in one step.
-    bool ReplaceFileList();
     // The box that lists the files that failed to install.
     void ReportFailures(wxWindow* parent, const wxArrayString& failed);
     // True when some script file has not been injected into this world yet; never
@@ -62,12 +60,13 @@ class FileInstaller
 
     // Rewrites the script section from memory (every script file with its stamp and
     // world list, names lower-cased), keeping the header and data section. True when
-    // the new list is in place; OpenFileList's and ReplaceFileList's messages where
-    // it fails, none when there is no file list.
+    // the new list is in place; OpenFileList's messages where it fails, and "Could
+    // not delete old file" when the new list cannot take the old one's place; none
+    // when there is no file list.
     bool RewriteScriptSection();
 
-    // Script handling. The bodies live in src/scripts (library zv_installer_scripts):
-    // the script files are read and cut afresh by every call; nothing parsed is kept.
+    // Script handling (script_collection.cpp, record_world.cpp): the script files
+    // are read and cut by the parser afresh for every call; nothing parsed is kept.
     //
     // The install text and the event text of every script file, each part followed
     // by one blank. A file that cannot be read adds nothing.
@@ -91,6 +90,12 @@ class FileInstaller
     // rewrites the file list. The lists keep their new state whatever happens on the
     // disk; true when the new list is in place.
     bool RecordWorld(const wxString& worldName, bool add);
+    // Where a world list names the world (ASCII case aside), wxNOT_FOUND when it does not.
+    static int WorldIndex(const wxArrayString& worlds, const wxString& worldName);
+    static bool HoldsWorld(const wxArrayString& worlds, const wxString& worldName)
+    {
+        return WorldIndex(worlds, worldName) != wxNOT_FOUND;
+    }
 
     // Told before each data file is copied: its place among the files being copied
     // (from 1), their number and its name. Empty: nobody is told.

@@ -3,9 +3,9 @@
 // list or the new one, never none and never a torn one.
 #include "install/file_installer.h"
 #include "install/game_paths.h"
-#include "install/whole_file.h"
 #include "platform/file_replace.h"
 #include "platform/text_bytes.h"
+#include "platform/whole_file.h"
 
 #include <unordered_map>
 #include <wx/file.h>
@@ -85,7 +85,7 @@ FileInstaller::Placement FileInstaller::PutInPlace(const filelist::FileList& nex
     return Placement::Placed;
 }
 
-bool FileInstaller::OpenFileList(wxFile& list, wxFile* temp, bool keepDataSection)
+bool FileInstaller::OpenFileList(wxFile& list, wxFile* temp)
 {
     if (!OpenStoredList(list))
         return false;
@@ -97,20 +97,7 @@ bool FileInstaller::OpenFileList(wxFile& list, wxFile* temp, bool keepDataSectio
         return false;
     }
 
-    wxString tempPath = TempListPath();
-    if (keepDataSection)
-    {
-        std::string head = filelist::EncodeHead(KeptHead(DecodeStored(list)));
-        if (!WriteWholeFile(tempPath, head))
-        {
-            ShowCannotCreateTemp();
-            list.Close();
-            return false;
-        }
-    }
-    bool opened = keepDataSection ? temp->Open(tempPath, wxFile::read_write)
-                                  : temp->Open(tempPath, wxFile::write);
-    if (!opened)
+    if (!temp->Open(TempListPath(), wxFile::write))
     {
         ShowCannotOpenTemp();
         list.Close();
@@ -120,8 +107,8 @@ bool FileInstaller::OpenFileList(wxFile& list, wxFile* temp, bool keepDataSectio
 }
 
 // A rewrite that keeps the header and data section goes through the checks and
-// messages of OpenFileList and ReplaceFileList, but its temporary list is written
-// once, whole, instead of head first and the rest later.
+// messages of OpenFileList, but its temporary list is written once, whole, and
+// put in place in one step (FinishRewrite).
 bool FileInstaller::BeginRewrite(filelist::Decoded& stored)
 {
     wxFile list;
@@ -182,22 +169,4 @@ bool FileInstaller::RewriteScriptSection()
     filelist::FileList next = KeptHead(stored);
     next.scripts = ScriptEntriesFromMemory();
     return FinishRewrite(next);
-}
-
-bool FileInstaller::ReplaceFileList()
-{
-    wxString tempPath = TempListPath();
-    wxString listPath = FileListPath();
-    if (!wxFileExists(tempPath))
-        return false;
-    // The caller wrote the temporary list: on the disk before the rename, or a crash
-    // could leave a renamed but empty list.
-    zv::FlushFileToDisk(tempPath);
-    if (!zv::ReplaceFileAtomically(tempPath, listPath))
-    {
-        if (wxFileExists(listPath))
-            ShowCannotDeleteOld();
-        return false;
-    }
-    return true;
 }

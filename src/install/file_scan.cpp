@@ -2,6 +2,7 @@
 // worlds hold which scripts.
 #include "install/file_installer.h"
 #include "install/game_paths.h"
+#include "install/startup_world.h"
 #include "platform/text_bytes.h"
 
 #include <unordered_map>
@@ -70,7 +71,7 @@ void FileInstaller::Scan()
     else
     {
         wxFile list;
-        if (!OpenFileList(list, nullptr, false))
+        if (!OpenFileList(list, nullptr))
             return;
         filelist::Decoded stored = DecodeStored(list);
         list.Close();
@@ -158,15 +159,10 @@ void FileInstaller::ScanScriptSection(const filelist::Decoded& stored)
 
 bool FileInstaller::HasNewScripts(const wxString& worldName) const
 {
-    if (zv::AsciiEqualNoCase(worldName, "Startup"))
+    if (IsStartupWorld(worldName))
         return false;
     for (const wxArrayString& worlds : m_worldLists)
-    {
-        bool holds = false;
-        for (const wxString& world : worlds)
-            holds = holds || zv::AsciiEqualNoCase(world, worldName);
-        if (!holds)
+        if (!HoldsWorld(worlds, worldName))
             return true;
-    }
     return false;
 }

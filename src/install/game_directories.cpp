@@ -1,6 +1,7 @@
 #include "install/game_directories.h"
 #include "install/game_paths.h"
 #include "platform/text_bytes.h"
+#include "platform/whole_file.h"
 #include "platform/wine_prefix.h"
 
 #include <wx/file.h>
@@ -38,18 +39,6 @@ bool IsAbsolute(const std::string& value)
     return letter && value.size() >= 2 && value[1] == ':';
 }
 
-bool ReadWhole(const wxString& path, std::string& bytes)
-{
-    wxFile file;
-    if (!file.Open(path, wxFile::read))
-        return false;
-    wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    bytes.assign(static_cast<size_t>(length), '\0');
-    return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
 } // namespace
 
 GameDirectories GameDirectories::Defaults()
@@ -68,7 +57,7 @@ GameDirectories GameDirectories::Read()
     std::string bytes;
     // A machine.cfg we cannot read (locked, no permission) tells us nothing, so
     // the game's standard layout is the best guess; wxFile has logged why.
-    if (!ReadWhole(path, bytes))
+    if (!ReadWholeFile(path, bytes))
         return Defaults();
     return Parse(bytes, zv::GameWinePrefix(g_gameDir));
 }

@@ -1,12 +1,12 @@
 // The request texts built from the script files: every operation reads and cuts
 // the files afresh, so an edited file is sent as it is now.
-#include "game/caos_texts.h"
 #include "install/file_installer.h"
 #include "install/game_paths.h"
 #include "platform/text_bytes.h"
 #include "scripts/cos_file.h"
 #include "scripts/cos_parser.h"
 #include "scripts/event_scripts.h"
+#include "scripts/marks.h"
 #include "scripts/script_texts.h"
 
 namespace
@@ -32,14 +32,6 @@ void Append(zv::TracedText& text, const zv::TracedText& part)
     text.Append(zv::TracedText::Added(" "));
 }
 
-bool Holds(const wxArrayString& worlds, const wxString& worldName)
-{
-    for (const wxString& world : worlds)
-        if (zv::AsciiEqualNoCase(world, worldName))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void FileInstaller::CollectScripts(zv::ScriptTexts& texts) const
@@ -60,7 +52,7 @@ void FileInstaller::CollectNewScripts(const wxString& worldName, zv::ScriptTexts
     texts = zv::ScriptTexts();
     for (size_t j = 0; j < m_scriptFiles.size(); ++j)
     {
-        if (Holds(m_worldLists[j], worldName))
+        if (HoldsWorld(m_worldLists[j], worldName))
             continue;
         zv::CosParts parts;
         if (!ReadScriptFile(m_scriptFiles[j], texts.files, parts))

@@ -1,6 +1,6 @@
 #include "scripts/cos_check.h"
 
-#include "game/caos_texts.h"
+#include "scripts/marks.h"
 #include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 #include "scripts/cos_parser.h"

@@ -1,5 +1,5 @@
 #include "install/file_installer.h"
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <algorithm>
 #include <fstream>
@@ -217,7 +217,9 @@ TEST_P(UpdateWithoutANewList, FailsAndLeavesTheFilesPending)
               "Could not put the file list in place: " + Client("filelist.hxl").string());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Done."), 0);
     if (std::string(c.blocked) == "filelist.tmp")
+    {
         EXPECT_EQ(ReadList(), stored) << "the old list is kept";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateWithoutANewList,
@@ -621,55 +623,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NewScriptsCase>& info)
     { return std::string(info.param.label); });
 
-struct TempErrorCase
-{
-    const char* label;
-    bool keepDataSection;
-    const char* text; // {temp} and {folder} replaced
-};
-
-void PrintTo(const TempErrorCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-class OpenFileListTempError : public FileInstallerTest,
-                              public ::testing::WithParamInterface<TempErrorCase>
-{
-};
-
-TEST_P(OpenFileListTempError, ShowsItsMessageAndClosesTheList)
+TEST_F(FileInstallerTest, OpenFileListTempErrorShowsItsMessageAndClosesTheList)
 {
     WriteList(ListImage({}, {}));
     // A folder in the temporary list's place can be neither created nor opened as a file.
     m_dir.Write("client/filelist.tmp/blocker", "x");
     wxLogNull quiet;
     wxFile list, temp;
-    EXPECT_FALSE(m_installer.OpenFileList(list, &temp, GetParam().keepDataSection));
+    EXPECT_FALSE(m_installer.OpenFileList(list, &temp));
     EXPECT_FALSE(list.IsOpened());
     ASSERT_EQ(m_prompts.messages.size(), 1u);
-    std::string text = GetParam().text;
-    std::string tempPath = Client("filelist.tmp").string();
-    text.replace(text.find("{temp}"), 6, tempPath);
-    if (text.find("{folder}") != std::string::npos)
-        text.replace(text.find("{folder}"), 8, Client("").parent_path().string());
     EXPECT_EQ(m_prompts.messages[0].caption, "File error");
-    EXPECT_EQ(m_prompts.messages[0].text, text);
+    EXPECT_EQ(m_prompts.messages[0].text, "Could not open the tempfile:\n" +
+                                              Client("filelist.tmp").string() +
+                                              "\nMake sure you have read/write permissions.");
     EXPECT_EQ(m_prompts.messages[0].style, kExclamation);
     EXPECT_EQ(m_prompts.messages[0].parent, nullptr);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenFileListTempError,
-    ::testing::Values(
-        TempErrorCase{"WithoutDataSection", false,
-                      "Could not open the tempfile:\n{temp}\nMake sure you have read/write "
-                      "permissions."},
-        TempErrorCase{"KeepingDataSection", true,
-                      "Could not create the tempfile:\n{temp}\nMake sure the directory:\n"
-                      "{folder}\nis not writeprotected."}),
-    [](const ::testing::TestParamInfo<TempErrorCase>& info)
-    { return std::string(info.param.label); });
 
 TEST_F(FileInstallerTest, UpdateThatCannotOpenTheListsStopsBeforeCopying)
 {
@@ -725,7 +695,7 @@ TEST_F(FileInstallerTest, WriteProtectedGameFileFollowsThePlatformsCopyRule)
 TEST_F(FileInstallerTest, OpenFileListWithoutAListFailsSilently)
 {
     wxFile list, temp;
-    EXPECT_FALSE(m_installer.OpenFileList(list, &temp, true));
+    EXPECT_FALSE(m_installer.OpenFileList(list, &temp));
     EXPECT_TRUE(m_prompts.messages.empty());
     EXPECT_FALSE(TempExists());
 }

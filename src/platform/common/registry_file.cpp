@@ -1,6 +1,7 @@
 #include "platform/file_replace.h"
 #include "platform/registry.h"
 #include "platform/text_bytes.h"
+#include "platform/whole_file.h"
 
 #include <wx/config.h>
 #include <wx/file.h>
@@ -181,16 +182,7 @@ RegistryFile RegistryFile::Parse(const std::string& bytes)
 
 bool RegistryFile::ReadBytes(const wxString& path, std::string& bytes)
 {
-    if (path.empty() || !wxFileExists(path))
-        return false;
-    wxFile file;
-    if (!file.Open(path, wxFile::read))
-        return false;
-    wxFileOffset length = file.Length();
-    if (length < 0)
-        return false;
-    bytes.assign(static_cast<size_t>(length), '\0');
-    return length == 0 || file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return !path.empty() && wxFileExists(path) && ReadWholeFile(path, bytes);
 }
 
 RegistryFile RegistryFile::Load(const wxString& path)

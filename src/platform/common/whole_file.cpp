@@ -1,4 +1,4 @@
-#include "install/whole_file.h"
+#include "platform/whole_file.h"
 
 #include <wx/file.h>
 
@@ -15,6 +15,13 @@ bool ReadWholeFile(wxFile& file, std::string& bytes)
     if (!ok)
         bytes.clear();
     return ok;
+}
+
+bool ReadWholeFile(const wxString& path, std::string& bytes)
+{
+    bytes.clear();
+    wxFile file;
+    return file.Open(path, wxFile::read) && ReadWholeFile(file, bytes);
 }
 
 bool WriteWholeFile(const wxString& path, const std::string& bytes)
