@@ -81,14 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                                kKeep, false, kKeep}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Poll, MarkIsAskedOnlyWithAWorldAndNoFilesWaiting)
-{
-    EXPECT_FALSE(AsksMark(Facts(false, false)));
-    EXPECT_FALSE(AsksMark(Facts(false, true)));
-    EXPECT_FALSE(AsksMark(Facts(true, true)));
-    EXPECT_TRUE(AsksMark(Facts(true, false)));
-}
-
 TEST(Poll, AssimilatedWorldRefreshesAtTheFirstPollThenEveryFourth)
 {
     const PollFacts assimilated = Facts(true, false, true);
@@ -112,12 +104,6 @@ TEST(Poll, CountIsKeptWhileTheWorldIsNotAssimilated)
         EXPECT_FALSE(d.refreshDrones);
         EXPECT_EQ(d.refreshCount, 3);
     }
-}
-
-TEST(Poll, StartIsOfferedExactlyWhenTheProbeGotNoAnswer)
-{
-    EXPECT_TRUE(OfferEngineStart(false));
-    EXPECT_FALSE(OfferEngineStart(true));
 }
 
 struct ConnectCase

@@ -142,8 +142,10 @@ class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout>
             EXPECT_GE(first, 0) << "nothing drawn";
             EXPECT_LT(last, panel->GetSize().y) << "the content runs out of the panel";
             if (ok)
+            {
                 EXPECT_GT(ok->GetPosition().y, panel->GetRect().GetBottom())
                     << "the button lies below the panel";
+            }
         }
         if (ok)
         {

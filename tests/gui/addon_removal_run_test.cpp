@@ -2,11 +2,10 @@
 // over a client folder and a game folder the registry file points to.
 #include "app/addon_removal_run.h"
 #include "dialog_expectations.h"
-#include "enginesim/engine.h"
-#include "enginesim/server.h"
+#include "engine_beside.h"
 #include "install/file_installer.h"
 #include "install/game_paths.h"
-#include "install/install_support.h"
+#include "support/install_support.h"
 #include "support/ipc_namespace.h"
 #include "support/scripted_prompts.h"
 
@@ -22,7 +21,9 @@ using zvtest::ExpectBox;
 using zvtest::ExpectedBox;
 using zvtest::GtestModalHook;
 
-class AddonRemovalRun : public ::testing::Test, public zvtest::InstallFixture
+class AddonRemovalRun : public ::testing::Test,
+                        public zvtest::InstallFixture,
+                        public guitest::EngineBeside
 {
   protected:
     void SetUp() override
@@ -53,9 +54,7 @@ class AddonRemovalRun : public ::testing::Test, public zvtest::InstallFixture
     }
     void TearDown() override
     {
-        if (m_server)
-            m_server->Close();
-        m_engine.AttachServer(nullptr);
+        StopEngine();
         unsetenv("ZORVANI_REGISTRY_FILE");
     }
 
@@ -76,19 +75,7 @@ class AddonRemovalRun : public ::testing::Test, public zvtest::InstallFixture
         return status;
     }
 
-    void StartEngine()
-    {
-        std::string error;
-        ASSERT_TRUE(m_engine.LoadScenarioText(R"({"world": "Startup"})", error)) << error;
-        m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
-        ASSERT_TRUE(m_server->Open());
-        m_engine.AttachServer(m_server.get());
-        m_server->Start([this](const enginesim::Request& r) { return m_engine.Execute(r); });
-    }
-
     zvtest::TreeImage m_before;
-    enginesim::Engine m_engine;
-    std::unique_ptr<enginesim::Server> m_server;
 };
 
 TEST_F(AddonRemovalRun, AsksThenRemovesAndSaysWhatItDid)

@@ -55,7 +55,7 @@ TEST_F(ScriptCommandsTest, AssimilatesTheDemoAddOn)
         else
             data.push_back({name, 3000});
     WriteList(ListImage(data, scripts));
-    StartEngine("Zorvani Test Ship");
+    StartEngineWithWorld("Zorvani Test Ship");
     // Nothing waits to be installed: the start-up check asks nothing.
     ExpectBoxes({},
                 [&]
@@ -94,7 +94,7 @@ TEST_F(ScriptCommandsTest, AssimilatesTheDemoAddOn)
 TEST_F(ScriptCommandsTest, SlowEngineGetsTheSameRequests)
 {
     OneScriptFile("setv va00 1 scrp 1 2 3 4 stop endm scrp 1 2 3 5 stop endm rscr setv va00 2");
-    StartEngine("Cube Ship");
+    StartEngineWithWorld("Cube Ship");
     Timer().Start(2500, wxTIMER_CONTINUOUS);
     const auto round = [&](int delayMs)
     {
@@ -139,7 +139,7 @@ TEST_P(ScriptCommandBox, TellsTheOutcomeWithThePollHeldOff)
 {
     const BoxCase& c = GetParam();
     OneScriptFile("setv va00 1 scrp 1 2 3 4 stop endm rscr setv va00 2");
-    StartEngine(c.world);
+    StartEngineWithWorld(c.world);
     Timer().Start(2500, wxTIMER_CONTINUOUS);
     ExpectBoxes({{c.caption, c.text, kOk, c.icon, wxID_OK, false, PollStopped()}},
                 [&] { Command(c.command); });
@@ -173,7 +173,7 @@ TEST_F(ScriptCommandsTest, EngineReportShowsTheWholeReplyInTheLogPane)
         "from the Zorvani.",
         kOk, wxICON_WARNING};
     OneScriptFile("scrp 1 2 3 4 doif 1 eq 1 endm");
-    StartEngine("Cube Ship");
+    StartEngineWithWorld("Cube Ship");
     ExpectBoxes({failed}, [&] { Command(ID_ASSIMILATE); });
     const std::string refusal =
         m_engine.Execute(enginesim::Request{true, "scrp 1 2 3 4\n doif 1 eq 1 ", 0}).text;

@@ -6,11 +6,9 @@
 #include "app/ids.h"
 #include "app/main_frame.h"
 #include "dialog_expectations.h"
-#include "enginesim/engine.h"
-#include "enginesim/server.h"
 #include "game/game_link.h"
 #include "install/file_installer.h"
-#include "install/install_support.h"
+#include "support/install_support.h"
 #include "support/ipc_namespace.h"
 #include "window_fixture.h"
 
@@ -41,7 +39,7 @@ void ExpectBoxes(const std::vector<zvtest::ExpectedBox>& expectedBoxes, F&& code
     hook.CheckUnmetExpectations();
 }
 
-class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
+class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture, public WindowDriver
 {
   protected:
     void SetUp() override
@@ -55,6 +53,7 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
     }
     void TearDown() override
     {
+        ReleaseReplies();
         delete m_frame;
         m_frame = nullptr;
         StopEngine();
@@ -72,57 +71,6 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
         setenv("ZORVANI_REGISTRY_FILE", m_dir.Write("registry.ini", registry).c_str(), 1);
     }
 
-    // An engine under the game's own name with a world of this name. Every request
-    // is recorded.
-    void StartEngine(const std::string& world)
-    {
-        Caos("zvsim wrld \"" + world + "\"");
-        m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
-        m_server->faults().replyDelayMs = TestReplyDelayMs();
-        ASSERT_TRUE(m_server->Open());
-        m_server->Start(
-            [this](const enginesim::Request& r)
-            {
-                {
-                    std::lock_guard<std::mutex> lock(m_requestsLock);
-                    m_requests.push_back(r.text);
-                }
-                return m_engine.Execute(r);
-            });
-    }
-    // An engine in this process never dies, and the client waits for one that
-    // lives: the window's link is closed as a dead engine would leave it.
-    void StopEngine()
-    {
-        // Called with the link idle, or from under a box, while the link thread
-        // waits for the answer and holds no exchange.
-        if (m_frame)
-            m_frame->m_gameLink->GetConnection()->Disconnect();
-        if (m_server)
-            m_server->Close();
-        m_server.reset();
-    }
-    // Runs CAOS (control commands included) on the engine, past the client.
-    std::string Caos(const std::string& text) { return m_engine.Execute(text).text; }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> lock(m_requestsLock);
-        return m_requests;
-    }
-
-    void Command(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        m_frame->ProcessWindowEvent(command);
-        Settle(*m_frame);
-    }
-    bool On(int id) { return m_frame->m_toolBar->GetToolEnabled(id); }
-    std::string Tip(int id) { return ToolTip(*m_frame, id); }
-    std::string Log()
-    {
-        wxLog::FlushActive();
-        return m_frame->m_logPane->GetValue().ToStdString();
-    }
     FileInstaller& Installer() { return *m_frame->m_installer; }
     wxTimer& Timer() { return m_frame->m_pollTimer; }
 
@@ -138,12 +86,6 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture
         EXPECT_EQ(Timer().GetInterval(), 1);
         EXPECT_FALSE(Timer().IsOneShot());
     }
-
-    MainFrame* m_frame = nullptr;
-    enginesim::Engine m_engine;
-    std::unique_ptr<enginesim::Server> m_server;
-    std::mutex m_requestsLock;
-    std::vector<std::string> m_requests;
 };
 
 } // namespace guitest

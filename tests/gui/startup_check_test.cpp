@@ -121,7 +121,7 @@ TEST_F(StartupCheckTest, UpdateWhileTheGameRunsIsPostponed)
     const std::string list = ListImage({{"zorvani.catalogue", 999}, {"zorvani_hum.wav", 1001}},
                                        {{"drones.cos", 3000, {"cube ship"}}});
     WriteList(list);
-    StartEngine("Cube Ship");
+    StartEngineWithWorld("Cube Ship");
     ExpectBoxes({Upgrade(false, wxID_YES), kGameRunning, Later(false)}, [&] { Check(); });
     EXPECT_EQ(Requests(), (std::vector<std::string>{std::string(zv::caos::kInstallProbe)}));
     EXPECT_EQ(Tip(ID_UPDATE), "Update the Zorvani files");
@@ -193,7 +193,7 @@ TEST_P(ScriptUpdate, RunsWithThePollHeldOff)
     AddOn();
     WriteList(ListImage(InstalledData(), {{"drones.cos", 3000, {}}}));
     ExpectBoxes({}, [&] { Check(); });
-    StartEngine(c.world);
+    StartEngineWithWorld(c.world);
     if (c.polling)
         Timer().Start(2500, wxTIMER_CONTINUOUS);
     else

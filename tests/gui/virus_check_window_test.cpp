@@ -215,7 +215,6 @@ TEST_F(CheckDrone, NoDroneToCheckIsNotAValidDroneAndThePollRunsAtOnce)
 
     // A list but no drone chosen.
     StopEngine();
-    m_requests.clear();
     StartEngine(guitest::kAssimilatedWorld);
     Caos("zvsim chem \"001-aaa\" 215 0.5");
     m_frame->m_selectedMoniker.clear();

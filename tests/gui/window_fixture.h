@@ -9,8 +9,7 @@
 #include "app/picture_status_bar.h"
 #include "app/tool_keys.h"
 #include "dialog_expectations.h"
-#include "enginesim/engine.h"
-#include "enginesim/server.h"
+#include "engine_beside.h"
 #include "game/caos_texts.h"
 #include "game/game_link.h"
 #include "support/ipc_namespace.h"
@@ -20,10 +19,8 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include <wx/app.h>
@@ -76,14 +73,6 @@ inline void Settle(MainFrame& frame)
 
 // A tool's tooltip without the key that every non-empty tooltip of a tool
 // with a key ends with; a missing key fails the test.
-// Every reply of the in-process engine this late: ZORVANI_TEST_REPLY_DELAY_MS runs
-// the window's tables again against an engine that keeps the link waiting.
-inline int TestReplyDelayMs()
-{
-    const char* delay = std::getenv("ZORVANI_TEST_REPLY_DELAY_MS");
-    return delay ? std::atoi(delay) : 0;
-}
-
 inline std::string ToolTip(MainFrame& frame, int id)
 {
     const wxString shown = frame.m_toolBar->GetToolShortHelp(id);
@@ -98,111 +87,20 @@ inline std::string ToolTip(MainFrame& frame, int id)
 
 using ListRow = std::array<std::string, 4>;
 
-class WindowFixture : public ::testing::Test
+// The window as the tests drive and read it, beside the engine in this
+// process: handlers driven directly, everything read back from the widgets.
+class WindowDriver : public EngineBeside
 {
   protected:
-    void SetUp() override
-    {
-        zvtest::UseOwnIpcNamespace();
-        m_dirs.Write("client/files/.keep", "");
-        m_dirs.Write("game/machine.cfg", "");
-        SetGameDirectory(m_dirs.str() + "/game");
-        m_logBefore = wxLog::GetActiveTarget();
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
-    }
-    void TearDown() override
-    {
-        ReleaseReplies();
-        delete m_frame;
-        m_frame = nullptr;
-        StopEngine();
-        unsetenv("ZORVANI_REGISTRY_FILE");
-    }
-
-    // The registry file names the client folder and this game folder.
-    void SetGameDirectory(const std::string& game)
-    {
-        const std::string registry =
-            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + m_dirs.str() +
-            "/client\n" +
-            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-            "Directory=" +
-            game + "\n";
-        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
-    }
-
-    // An engine under the game's own name, its world from a scenario (clock
-    // stopped unless the scenario says otherwise). Every request is recorded.
-    void StartEngine(const std::string& scenario = R"({"world": "Startup"})")
-    {
-        std::string error;
-        ASSERT_TRUE(m_engine.LoadScenarioText(scenario, error)) << error;
-        m_engine.WithWorld(
-            [](enginesim::World& w)
-            {
-                w.SetClockRunning(false);
-                return 0;
-            });
-        m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
-        m_server->faults().replyDelayMs = TestReplyDelayMs();
-        ASSERT_TRUE(m_server->Open());
-        m_engine.AttachServer(m_server.get());
-        m_server->Start(
-            [this](const enginesim::Request& r)
-            {
-                {
-                    std::lock_guard<std::mutex> lock(m_requestsLock);
-                    m_requests.push_back(r.text);
-                }
-                {
-                    std::unique_lock<std::mutex> lock(m_gateLock);
-                    m_gateChanged.wait(lock, [this] { return !m_held; });
-                }
-                return m_engine.Execute(r);
-            });
-    }
-    // Requests that arrive from now on wait for ReleaseReplies, as with a game
-    // busy in its own main loop.
-    void HoldReplies()
-    {
-        std::lock_guard<std::mutex> lock(m_gateLock);
-        m_held = true;
-    }
-    void ReleaseReplies()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_gateLock);
-            m_held = false;
-        }
-        m_gateChanged.notify_all();
-    }
     // An engine in this process cannot die, and the client waits for an engine
     // that lives: the window's link is closed as a dead engine would leave it.
-    void StopEngine()
+    // Called with the link idle, or from under a box, while the link thread
+    // waits for the answer and holds no exchange.
+    void StopEngine() override
     {
-        // Called with the link idle, or from under a box, while the link thread
-        // waits for the answer and holds no exchange.
         if (m_frame)
             m_frame->m_gameLink->GetConnection()->Disconnect();
-        if (m_server)
-            m_server->Close();
-        m_engine.AttachServer(nullptr);
-        m_server.reset();
-    }
-    // Runs CAOS (control commands included) on the engine, past the client.
-    std::string Caos(const std::string& text) { return m_engine.Execute(text).text; }
-    std::size_t RequestCount()
-    {
-        std::lock_guard<std::mutex> lock(m_requestsLock);
-        return m_requests.size();
-    }
-    std::size_t RequestsOf(std::string_view text)
-    {
-        std::lock_guard<std::mutex> lock(m_requestsLock);
-        std::size_t n = 0;
-        for (const std::string& r : m_requests)
-            n += r == text;
-        return n;
+        EngineBeside::StopEngine();
     }
 
     // One tick of the poll timer, as the event loop would deliver it.
@@ -258,16 +156,45 @@ class WindowFixture : public ::testing::Test
         return n;
     }
 
+    MainFrame* m_frame = nullptr;
+};
+
+// The window over a client folder with nothing to install and an empty game folder.
+class WindowFixture : public ::testing::Test, public WindowDriver
+{
+  protected:
+    void SetUp() override
+    {
+        zvtest::UseOwnIpcNamespace();
+        m_dirs.Write("client/files/.keep", "");
+        m_dirs.Write("game/machine.cfg", "");
+        SetGameDirectory(m_dirs.str() + "/game");
+        m_logBefore = wxLog::GetActiveTarget();
+        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+    }
+    void TearDown() override
+    {
+        ReleaseReplies();
+        delete m_frame;
+        m_frame = nullptr;
+        StopEngine();
+        unsetenv("ZORVANI_REGISTRY_FILE");
+    }
+
+    // The registry file names the client folder and this game folder.
+    void SetGameDirectory(const std::string& game)
+    {
+        const std::string registry =
+            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + m_dirs.str() +
+            "/client\n" +
+            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
+            "Directory=" +
+            game + "\n";
+        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
+    }
+
     zvtest::TempDir m_dirs;
     wxLog* m_logBefore = nullptr;
-    MainFrame* m_frame = nullptr;
-    enginesim::Engine m_engine;
-    std::unique_ptr<enginesim::Server> m_server;
-    std::mutex m_requestsLock;
-    std::vector<std::string> m_requests;
-    std::mutex m_gateLock;
-    std::condition_variable m_gateChanged;
-    bool m_held = false;
 };
 
 // An assimilated world: three drones (one dead, one without a name), another

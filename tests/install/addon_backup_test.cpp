@@ -5,8 +5,8 @@
 #include "install/addon_removal.h"
 #include "install/backup_manifest.h"
 #include "install/file_installer.h"
-#include "install_support.h"
 #include "platform/sha256.h"
+#include "support/install_support.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

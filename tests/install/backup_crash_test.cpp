@@ -4,7 +4,7 @@
 #include "install/addon_removal.h"
 #include "install/file_installer.h"
 #include "install/killed_rewrite.h"
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>

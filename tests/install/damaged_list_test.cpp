@@ -2,7 +2,7 @@
 // crash, no allocation larger than the file, and a whole list written afterwards.
 #include "install/file_installer.h"
 #include "install/file_list.h"
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "install/file_list.h"
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/file.h>

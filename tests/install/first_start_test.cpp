@@ -4,7 +4,7 @@
 #include "fake_prefix.h"
 #include "install/first_start.h"
 #include "install/locate_game.h"
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "install/game_directories.h"
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

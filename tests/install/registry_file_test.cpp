@@ -1,5 +1,5 @@
-#include "install_support.h"
 #include "platform/registry.h"
+#include "support/install_support.h"
 
 #include <cstdlib>
 #include <filesystem>

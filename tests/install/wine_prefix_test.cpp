@@ -3,8 +3,8 @@
 #include "fake_prefix.h"
 #include "install/file_installer.h"
 #include "install/game_directories.h"
-#include "install_support.h"
 #include "platform/wine_prefix.h"
+#include "support/install_support.h"
 
 #include <gtest/gtest.h>
 

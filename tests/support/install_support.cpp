@@ -1,4 +1,4 @@
-#include "install_support.h"
+#include "support/install_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
