@@ -35,6 +35,9 @@ endif()
 
 set(ZV_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zorvani-client)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZV_DOCDIR})
+# The README's links lead here.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/design.md ${PROJECT_SOURCE_DIR}/docs/testing.md
+        DESTINATION ${ZV_DOCDIR}/docs)
 set(ZORVANI_PACKAGE_CONTACT "Fennwick <collective@zorvani.example.org>" CACHE STRING
     "The maintainer named in the Debian package")
 # The licence as Debian's machine-readable copyright file has it: the text
