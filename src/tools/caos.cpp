@@ -43,6 +43,9 @@ int main(int argc, char** argv)
     // "\n", none taken away, and no end of input at a Ctrl-Z byte.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
+    // The one line that says why ends in "\n" as everywhere else, for the
+    // scripts that read it.
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     wxInitializer init;
     if (!init.IsOk())
