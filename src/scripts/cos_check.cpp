@@ -1,10 +1,10 @@
 #include "scripts/cos_check.h"
 
-#include "scripts/marks.h"
 #include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 #include "scripts/cos_parser.h"
 #include "scripts/event_scripts.h"
+#include "scripts/marks.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 // with its current stamp is never offered again, so its copy in the game must be whole.
 #include "install/file_installer.h"
 #include "install/file_list.h"
-#include "support/install_support.h"
 #include "install/killed_rewrite.h"
+#include "support/install_support.h"
 
 #include <gtest/gtest.h>
 #include <map>

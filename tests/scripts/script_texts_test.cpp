@@ -2,8 +2,8 @@
 // which worlds hold them, over real files in a client folder.
 #include "game/caos_texts.h"
 #include "install/file_installer.h"
-#include "support/install_support.h"
 #include "platform/text_bytes.h"
+#include "support/install_support.h"
 
 #include <gtest/gtest.h>
 

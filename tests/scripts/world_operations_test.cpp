@@ -6,8 +6,8 @@
 #include "game/caos_texts.h"
 #include "game/game_link.h"
 #include "install/file_installer.h"
-#include "support/install_support.h"
 #include "platform/text_bytes.h"
+#include "support/install_support.h"
 #include "support/ipc_namespace.h"
 
 #include <gtest/gtest.h>
