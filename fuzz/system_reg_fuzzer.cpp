@@ -65,7 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(value == "untouched");
 
     // The input as a value: its text where it is UTF-8, else its bytes as letters.
+    // wx's decoder also takes forms of code points beyond U+10FFFF and of lone
+    // surrogates, which no registry value can carry as letters (the reader gives
+    // U+FFFD for a lone surrogate); such an input is read as bytes too.
     wxString written = wxString::FromUTF8(text.data(), text.size());
+    for (wxUniChar c : written)
+    {
+        const unsigned code = c.GetValue();
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        {
+            written.clear();
+            break;
+        }
+    }
     if (written.empty())
         written = wxString(text.data(), wxConvISO8859_1, text.size());
     const std::string more =
