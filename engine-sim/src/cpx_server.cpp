@@ -24,10 +24,10 @@ const char CpxServer::kVersion[] = "engine-sim CPX server (Zorvani engine stand-
 namespace
 {
 
-// How long a client may take to send its request, counted from its
-// connection. A proxy beside the game waits for ever, holding the engine's
-// mutex; here a silent client holds only its own connection, and is let go
-// after this so that it does not hold that for ever either.
+// How long a client may take to read an answer. (How long it may take to
+// send its request is clientPatienceMs: a proxy beside the game waits for
+// ever, holding the engine's mutex; here a silent client holds only its own
+// connection, and is let go after that so that it does not hold it for ever.)
 constexpr int kClientPatienceMs = 10000;
 // A connection that is never answered stays open this long at most (or until
 // the client goes): far beyond any client's own time-out.
@@ -190,7 +190,8 @@ bool CpxServer::TakeMutex()
     return wait == ipc::MutexWait::Acquired || wait == ipc::MutexWait::Abandoned;
 }
 
-void CpxServer::Refuse(net::Socket* connection, const std::string& what, bool headerSent)
+void CpxServer::Refuse(net::Socket* connection, const std::string& what, bool headerSent,
+                       const cpx::Patience* until)
 {
     if (onRefusal)
         onRefusal(what);
@@ -212,8 +213,10 @@ void CpxServer::Refuse(net::Socket* connection, const std::string& what, bool he
                        data.size(), patience) != net::Io::Done)
         return;
     // The answer is out; whatever the client still sends is dropped, so that a
-    // client sending its whole request before it reads is never stuck.
-    cpx::WaitForClientToGo(connection, patience);
+    // client sending its whole request before it reads is never stuck. A client
+    // whose request's time is up gets no more: one that kept silent would
+    // otherwise hold its connection as long again.
+    cpx::WaitForClientToGo(connection, until ? *until : patience);
 }
 
 void CpxServer::Serve(net::Socket* connection)
@@ -252,9 +255,10 @@ void CpxServer::Serve(net::Socket* connection)
     // The request, on this connection's own time and without the mutex. It
     // goes no further than the capacity announced, nor the mapping.
     const std::size_t room = std::min<std::size_t>(first.capacity, m_viewSize - block::kHeaderSize);
+    const cpx::Patience requestTime = Patience(clientPatienceMs);
     std::string request;
     std::uint32_t length = 0;
-    switch (cpx::ReceiveRequest(connection, room, request, length, Patience(kClientPatienceMs)))
+    switch (cpx::ReceiveRequest(connection, room, request, length, requestTime))
     {
     case cpx::RequestIn::Received:
         break;
@@ -263,10 +267,10 @@ void CpxServer::Serve(net::Socket* connection)
         Refuse(connection,
                cpx::IsNegativeLength(length) ? "request size under 0"
                                              : "request size exceeds maximum size",
-               true);
+               true, &requestTime);
         return;
     case cpx::RequestIn::Failed:
-        Refuse(connection, "failed to get the request", true);
+        Refuse(connection, "failed to get the request", true, &requestTime);
         return;
     }
 

@@ -248,6 +248,8 @@ class Checker
         for (const File& file : m_files)
         {
             CheckFraming(file);
+            CheckRemoveBeforeScripts(file);
+            CheckKeywordCase(file);
             CheckEventPart(file);
             CheckRemovePart(file);
             install.Append(file.parts.install);
@@ -358,6 +360,59 @@ class Checker
                        wxString("\"rscr\" ") + where +
                            ": the client still sees it and sends everything from here on as the "
                            "remove part");
+    }
+
+    // The cut starts a remove part only at an "rscr" after the first "scrp": one
+    // before it, or in a file without event scripts, stays in the install part.
+    void CheckRemoveBeforeScripts(const File& file)
+    {
+        const TracedText& install = file.parts.install;
+        const wxString& i = install.Text();
+        for (std::size_t q = i.find("rscr"); q != wxString::npos; q = i.find("rscr", q + 4))
+            if (!Hidden(file, install, q))
+            {
+                Report(install.At(q), "remove-in-install",
+                       "remove script before any event script: the client cuts a remove part "
+                       "only after a \"scrp\", so it sends this one with the install text, and "
+                       "Clean sweep never runs it");
+                return;
+            }
+    }
+
+    // The game reads CAOS words in any case; the cut looks for its keywords in
+    // small letters only. (A remove part's closing "endm" is taken in any case
+    // and is no longer in the part.)
+    void CheckKeywordCase(const File& file)
+    {
+        static const struct
+        {
+            const char* word;
+            const char* missed;
+        } kKeywords[] = {
+            {"scrp", "starts no event script here"},
+            {"rscr", "starts no remove part here"},
+            {"endm", "ends no event script here"},
+        };
+        for (const TracedText* part : {&file.parts.install, &file.parts.event, &file.parts.remove})
+        {
+            const wxString& text = part->Text();
+            for (const Token& t : Tokenize(text, 0, text.length(), false))
+            {
+                if (t.kind != Token::Kind::Word || t.end - t.begin != 4)
+                    continue;
+                const wxString word = text.substr(t.begin, 4);
+                const Origin o = part->At(t.begin);
+                if (!o.Known() || file.lexemes[o.offset] != Lexeme::Word)
+                    continue;
+                for (const auto& k : kKeywords)
+                    if (word != k.word && AsciiLower(word) == k.word)
+                        Report(o, "keyword-case",
+                               Quoted(word) + " is not " + Quoted(k.word) +
+                                   " to the client, which looks for it in small letters only: "
+                                   "it " +
+                                   k.missed + ", though the game reads it as " + Quoted(k.word));
+            }
+        }
     }
 
     void CheckEventPart(const File& file)

@@ -326,6 +326,30 @@ TEST_F(CpxStandIn, IdleConnectionsKeepNoOneWaiting)
     }
 }
 
+// A connection that stays silent past its time is told so and let go, whether
+// it sent nothing after the header or stopped inside its request.
+TEST_F(CpxStandIn, SilentConnectionIsRefusedAndLetGo)
+{
+    Serve();
+    m_cpx->clientPatienceMs = 200;
+    const std::string request = Command("outv 1");
+    for (const std::string& sent :
+         {std::string(), LengthWord(static_cast<std::uint32_t>(request.size())) + "exe"})
+    {
+        SCOPED_TRACE(sent.size());
+        RawClient client(Port());
+        cpx::Header header;
+        ASSERT_EQ(client.ReadHeader(header), net::Io::Done);
+        ASSERT_TRUE(client.SendRaw(sent));
+        ASSERT_EQ(client.ReadHeader(header, 30000), net::Io::Done);
+        std::string data;
+        EXPECT_EQ(client.Read(data, header.length), net::Io::Done);
+        EXPECT_EQ(data, std::string("caosprox: failed to get the request\0", 36));
+        EXPECT_EQ(header.result, 1u);
+        EXPECT_EQ(client.Read(data, 1, 30000), net::Io::Closed);
+    }
+}
+
 // What a peer's bytes after the header get. A length that cannot be taken is
 // answered from its word alone, at once: the client sends no more, and an
 // answer that waited for the idle time-out would read "failed to get the request".

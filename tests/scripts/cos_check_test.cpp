@@ -116,6 +116,33 @@ const CheckCase kCheckCases[] = {
      {{"x.cos", "scrp 1 2 3 4 stop endm\nrscr\nkill targ\nscrp 1 2 3 9\n stop\nendm\n"}},
      {"x.cos:4:1: warning: event script after the remove part (\"rscr\" at line 2): the client "
       "runs it as part of the removal instead of installing it [after-remove]\n"}},
+    // Without an "scrp" before it, "rscr" starts no remove part: the remove
+    // script goes out with the install text.
+    {"RemoveScriptInAFileWithoutEventScripts",
+     {{"x.cos", "inst\r\nnew: simp 2 13 9000 \"z\" 1 0 0\r\nrscr\r\n  enum 2 13 9000 kill targ "
+                "next\r\n"}},
+     {"x.cos:3:1: warning: remove script before any event script: the client cuts a remove part "
+      "only after a \"scrp\", so it sends this one with the install text, and Clean sweep never "
+      "runs it [remove-in-install]\n"}},
+    {"RemoveScriptBeforeTheEventScripts",
+     {{"x.cos", "inst\nrscr kill targ\nscrp 1 2 3 4 stop endm\n"}},
+     {"x.cos:2:1: warning: remove script before any event script: the client cuts a remove part "
+      "only after a \"scrp\", so it sends this one with the install text, and Clean sweep never "
+      "runs it [remove-in-install]\n"}},
+    // The game reads "SCRP" as "scrp"; the cut does not. Inside a string, and as
+    // the remove part's closing "ENDM" (taken in any case), capitals are harmless.
+    {"KeywordsInCapitals",
+     {{"x.cos", "inst outs \"SCRP\"\nSCRP 1 2 3 4 stop endm\nscrp 1 2 3 5 stop ENDM\nRscr "
+                "kill targ endm\nscrp 1 2 3 6 stop endm\nrscr kill targ ENDM\n"}},
+     {"x.cos:2:1: warning: \"SCRP\" is not \"scrp\" to the client, which looks for it in small "
+      "letters only: it starts no event script here, though the game reads it as \"scrp\" "
+      "[keyword-case]\n",
+      "x.cos:3:19: warning: \"ENDM\" is not \"endm\" to the client, which looks for it in small "
+      "letters only: it ends no event script here, though the game reads it as \"endm\" "
+      "[keyword-case]\n",
+      "x.cos:4:1: warning: \"Rscr\" is not \"rscr\" to the client, which looks for it in small "
+      "letters only: it starts no remove part here, though the game reads it as \"rscr\" "
+      "[keyword-case]\n"}},
     // Numbers are compared as the game reads them: "01" is 1.
     {"SameScriptInTwoFiles",
      {{"a.cos", "scrp 1 2 3 4 stop endm\r\nscrp 1 2 3 5 stop\r\nendm\r\n"},

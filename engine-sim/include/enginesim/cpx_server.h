@@ -50,6 +50,11 @@ class CpxServer
     // Called with each failure this server tells a client, for the log.
     std::function<void(const std::string&)> onRefusal;
 
+    // How long a client may take from the first header to the end of its
+    // request; a client still there then is refused and let go. Read at
+    // every connection.
+    std::atomic<int> clientPatienceMs{10000};
+
     // The reply to "cpx-ver\n".
     static const char kVersion[];
 
@@ -68,8 +73,11 @@ class CpxServer
     void CloseEngine();
     // Waits for the engine's mutex until it is had or Stop() is called.
     bool TakeMutex();
-    // Tells the client a failure of this server; headerSent: the first header went already.
-    void Refuse(zv::net::Socket* connection, const std::string& what, bool headerSent);
+    // Tells the client a failure of this server; headerSent: the first header
+    // went already. What the client still sends is dropped until it goes or
+    // until its request's time is up (until: that time, or none for a fresh one).
+    void Refuse(zv::net::Socket* connection, const std::string& what, bool headerSent,
+                const zv::cpx::Patience* until = nullptr);
     zv::cpx::Patience Patience(int ms) const;
 
     Server& m_block;
