@@ -1,23 +1,17 @@
 // One Execute round trip against the engine stand-in in a second process,
-// against the floor of the machine and of the primitives it is made of:
+// against the floor of the machine:
 //
 // - a bare futex ping-pong between two processes (a word each way, woken and
 //   waited for with nothing else): the least that any two-process exchange
-//   over shared memory costs here when each side sleeps as soon as it waits;
-//   and the same with each side looking at its word for up to 50 us before
-//   it sleeps, unless the word's last poster ran on its CPU, as the engine
-//   link's waits do (ZORVANI_IPC_SPIN_US changes theirs, not this one's);
-// - the same ping-pong over the primitives the engine link had before its
-//   events were futexes (a robust mutex, process-shared condition variables
-//   under robust mutexes, a process check between 5 ms slices), kept here
-//   only so that the two can be compared in one run;
+//   over shared memory costs here when each side sleeps as soon as it waits,
+//   as the engine link's waits do;
 // - a ping-pong over the engine link's own primitives (mutex taken and given
 //   back, result event reset, request event set, wait for the result or the
 //   process's end);
 // - Execute "outv 1" over shared memory, with the stand-in keeping no log and
 //   logging to a file as it usually does; and over CPX on loopback (a TCP
 //   connection per request, the stand-in's CPX server passing it through its
-//   block).
+//   block), which has no floor here.
 //
 // Each of them three times: with the processes placed by the scheduler, with
 // both held to one CPU, and with each held to a CPU of its own. On a virtual
@@ -28,7 +22,7 @@
 // of the placements the scheduler mixes.
 //
 // After the table, the medians of the run and their ratios to the futex floor
-// of the same placement.
+// of the same placement; last, Execute's ratio in each placement.
 // The machine is shared: run it with --benchmark_repetitions (9 unless asked
 // otherwise) and interleaved repetitions, so that a busy spell falls on every
 // benchmark alike.
@@ -40,16 +34,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <linux/futex.h>
 #include <map>
 #include <new>
-#include <poll.h>
-#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <string>
@@ -164,27 +153,6 @@ template <class T, class Serve> pid_t ForkPartner(T* shared, Serve serve)
 
 // --- the bare futex floor ------------------------------------------------------------
 
-timespec MonotonicAfter(long ns)
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    t.tv_nsec += ns;
-    while (t.tv_nsec >= 1000000000L)
-    {
-        t.tv_nsec -= 1000000000L;
-        ++t.tv_sec;
-    }
-    return t;
-}
-
-bool Passed(const timespec& deadline)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec != deadline.tv_sec ? now.tv_sec > deadline.tv_sec
-                                         : now.tv_nsec >= deadline.tv_nsec;
-}
-
 long Futex(std::uint32_t* word, int op, std::uint32_t value)
 {
     return syscall(SYS_futex, word, op, value, nullptr, nullptr, 0);
@@ -200,43 +168,29 @@ enum : std::uint32_t
     kAsleep
 };
 
-// A word, and the CPU its last poster ran on (kept only by the looking ping-pong).
-struct Slot
-{
-    std::uint32_t word = kEmpty;
-    std::int32_t posterCpu = -1;
-};
-
 struct FutexPair
 {
-    Slot request;
-    Slot reply;
+    std::uint32_t request = kEmpty;
+    std::uint32_t reply = kEmpty;
     bool stop = false;
 };
 
-void Post(Slot* slot)
+void Post(std::uint32_t* word)
 {
-    if (__atomic_exchange_n(&slot->word, kPosted, __ATOMIC_ACQ_REL) == kAsleep)
-        Futex(&slot->word, FUTEX_WAKE, 1);
-}
-
-// Empties the word if it is posted.
-bool Take(Slot* slot)
-{
-    if (__atomic_load_n(&slot->word, __ATOMIC_ACQUIRE) != kPosted)
-        return false;
-    __atomic_store_n(&slot->word, kEmpty, __ATOMIC_RELAXED);
-    return true;
+    if (__atomic_exchange_n(word, kPosted, __ATOMIC_ACQ_REL) == kAsleep)
+        Futex(word, FUTEX_WAKE, 1);
 }
 
 // Returns once the word is posted, and empties it.
-void Await(Slot* slot)
+void Await(std::uint32_t* word)
 {
-    std::uint32_t* word = &slot->word;
     for (;;)
     {
-        if (Take(slot))
+        if (__atomic_load_n(word, __ATOMIC_ACQUIRE) == kPosted)
+        {
+            __atomic_store_n(word, kEmpty, __ATOMIC_RELAXED);
             return;
+        }
         std::uint32_t v = kEmpty;
         if (!__atomic_compare_exchange_n(word, &v, kAsleep, false, __ATOMIC_ACQ_REL,
                                          __ATOMIC_ACQUIRE) &&
@@ -246,72 +200,23 @@ void Await(Slot* slot)
     }
 }
 
-// The same as the engine link waits by default: the word looked at for up to
-// 50 us before the sleep, unless its last poster ran on this CPU. Against this
-// one the link's own cost shows apart from the way it waits.
-constexpr long kLookNs = 50 * 1000;
-
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
-}
-
-void PostNoting(Slot* slot)
-{
-    __atomic_store_n(&slot->posterCpu, sched_getcpu(), __ATOMIC_RELAXED);
-    Post(slot);
-}
-
-void LookThenAwait(Slot* slot)
-{
-    if (__atomic_load_n(&slot->posterCpu, __ATOMIC_RELAXED) != sched_getcpu())
-    {
-        const timespec until = MonotonicAfter(kLookNs);
-        do
-            for (int i = 0; i < 64; ++i)
-            {
-                if (Take(slot))
-                    return;
-                CpuRelax();
-            }
-        while (!Passed(until));
-    }
-    Await(slot);
-}
-
-struct Sleeping
-{
-    static void Post(Slot* slot) { ::Post(slot); }
-    static void Wait(Slot* slot) { Await(slot); }
-};
-
-struct Looking
-{
-    static void Post(Slot* slot) { PostNoting(slot); }
-    static void Wait(Slot* slot) { LookThenAwait(slot); }
-};
-
 // The partner's side: answers every request until told to stop.
-template <class Way> void ServeFutex(FutexPair* p)
+void ServeFutex(FutexPair* p)
 {
     for (;;)
     {
-        Way::Wait(&p->request);
+        Await(&p->request);
         if (__atomic_load_n(&p->stop, __ATOMIC_ACQUIRE))
             return;
-        Way::Post(&p->reply);
+        Post(&p->reply);
     }
 }
 
-template <class Way> void FutexPingPong(benchmark::State& state)
+void BM_FutexFloor(benchmark::State& state)
 {
     Placement placement(state.range(0));
     FutexPair* pair = MapShared<FutexPair>();
-    const pid_t partner = pair ? ForkPartner(pair, ServeFutex<Way>) : -1;
+    const pid_t partner = pair ? ForkPartner(pair, ServeFutex) : -1;
     if (partner < 0)
     {
         state.SkipWithError("no partner process");
@@ -327,174 +232,13 @@ template <class Way> void FutexPingPong(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        Way::Post(&pair->request);
-        Way::Wait(&pair->reply);
+        Post(&pair->request);
+        Await(&pair->reply);
     }
     __atomic_store_n(&pair->stop, true, __ATOMIC_RELEASE);
     Post(&pair->request);
     waitpid(partner, nullptr, 0);
     UnmapShared(pair);
-}
-
-// state.range(1): 0 sleeps at once (the floor), 1 looks first.
-void BM_FutexFloor(benchmark::State& state)
-{
-    if (state.range(1) == 1)
-        FutexPingPong<Looking>(state);
-    else
-        FutexPingPong<Sleeping>(state);
-}
-
-// --- the primitives the engine link had before ------------------------------------
-
-constexpr long kProcessCheckNs = 5 * 1000 * 1000;
-
-void InitRobust(pthread_mutex_t* m)
-{
-    pthread_mutexattr_t a;
-    pthread_mutexattr_init(&a);
-    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(m, &a);
-    pthread_mutexattr_destroy(&a);
-}
-
-void LockRobust(pthread_mutex_t* m)
-{
-    if (pthread_mutex_lock(m) == EOWNERDEAD)
-        pthread_mutex_consistent(m);
-}
-
-struct CondEvent
-{
-    pthread_mutex_t lock;
-    pthread_cond_t changed;
-    int signalled = 0;
-    int manualReset = 0;
-    bool stop = false;
-
-    void Init(bool manual)
-    {
-        InitRobust(&lock);
-        pthread_condattr_t ca;
-        pthread_condattr_init(&ca);
-        pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-        pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-        pthread_cond_init(&changed, &ca);
-        pthread_condattr_destroy(&ca);
-        manualReset = manual;
-    }
-    bool Take()
-    {
-        if (!signalled)
-            return false;
-        if (!manualReset)
-            signalled = 0;
-        return true;
-    }
-    void Set()
-    {
-        LockRobust(&lock);
-        signalled = 1;
-        pthread_cond_broadcast(&changed);
-        pthread_mutex_unlock(&lock);
-    }
-    void Reset()
-    {
-        LockRobust(&lock);
-        signalled = 0;
-        pthread_mutex_unlock(&lock);
-    }
-    // The engine's side: no time-out.
-    bool Wait()
-    {
-        LockRobust(&lock);
-        while (!signalled)
-            if (pthread_cond_wait(&changed, &lock) == EOWNERDEAD)
-                pthread_mutex_consistent(&lock);
-        const bool fired = Take();
-        const bool end = stop;
-        pthread_mutex_unlock(&lock);
-        return fired && !end;
-    }
-    // The client's side: slices, with a look at the process between them.
-    bool WaitOrEnd(int pidfd)
-    {
-        for (;;)
-        {
-            LockRobust(&lock);
-            if (!signalled)
-            {
-                const timespec until = MonotonicAfter(kProcessCheckNs);
-                if (pthread_cond_clockwait(&changed, &lock, CLOCK_MONOTONIC, &until) == EOWNERDEAD)
-                    pthread_mutex_consistent(&lock);
-            }
-            const bool fired = Take();
-            pthread_mutex_unlock(&lock);
-            if (fired)
-                return true;
-            pollfd p{pidfd, POLLIN, 0};
-            if (poll(&p, 1, 0) != 0)
-                return false;
-        }
-    }
-};
-
-struct CondLink
-{
-    pthread_mutex_t mutex;
-    CondEvent request, result;
-};
-
-void ServeCondVar(CondLink* l)
-{
-    while (l->request.Wait())
-        l->result.Set();
-}
-
-void BM_CondVarFloor(benchmark::State& state)
-{
-    Placement placement(state.range(0));
-    CondLink* link = MapShared<CondLink>();
-    if (link)
-    {
-        InitRobust(&link->mutex);
-        link->request.Init(false);
-        link->result.Init(true);
-    }
-    const pid_t partner = link ? ForkPartner(link, ServeCondVar) : -1;
-    const int pidfd = partner > 0 ? static_cast<int>(syscall(SYS_pidfd_open, partner, 0)) : -1;
-    if (pidfd < 0 || !Settled(state, placement))
-    {
-        if (pidfd < 0)
-            state.SkipWithError("no partner process");
-        else
-            close(pidfd);
-        if (partner > 0)
-        {
-            kill(partner, SIGKILL);
-            waitpid(partner, nullptr, 0);
-        }
-        UnmapShared(link);
-        return;
-    }
-    for (auto _ : state)
-    {
-        const timespec until = MonotonicAfter(500 * 1000 * 1000L);
-        if (pthread_mutex_clocklock(&link->mutex, CLOCK_MONOTONIC, &until) == EOWNERDEAD)
-            pthread_mutex_consistent(&link->mutex);
-        link->result.Reset();
-        link->request.Set();
-        link->result.WaitOrEnd(pidfd);
-        pthread_mutex_unlock(&link->mutex);
-    }
-    LockRobust(&link->request.lock);
-    link->request.stop = true;
-    pthread_mutex_unlock(&link->request.lock);
-    link->request.Set();
-    waitpid(partner, nullptr, 0);
-    close(pidfd);
-    UnmapShared(link);
 }
 
 // --- the engine link ---------------------------------------------------------------
@@ -602,8 +346,7 @@ void BM_LinkPingPong(benchmark::State& state)
 }
 
 // The first argument of each is the placement (Where).
-BENCHMARK(BM_FutexFloor)->ArgsProduct({{kScheduler, kOneCpu, kTwoCpus}, {0, 1}})->UseRealTime();
-BENCHMARK(BM_CondVarFloor)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
+BENCHMARK(BM_FutexFloor)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
 BENCHMARK(BM_LinkPingPong)->DenseRange(kScheduler, kTwoCpus)->UseRealTime();
 BENCHMARK(BM_ExecuteRoundTrip)
     ->ArgsProduct({{kScheduler, kOneCpu, kTwoCpus}, {0}, {0, 1}})
@@ -646,44 +389,60 @@ class SummaryReporter : public benchmark::ConsoleReporter
             {"1", "both processes held to one CPU"},
             {"2", "each process held to a CPU of its own"},
         };
-        const std::pair<const char*, const char*> rows[] = {
-            {"BM_FutexFloor/%/0", "futex ping-pong (the floor)"},
-            {"BM_FutexFloor/%/1", "futex ping-pong, looking before sleeping"},
-            {"BM_CondVarFloor/", "mutex + condition variable ping-pong"},
-            {"BM_LinkPingPong/", "engine link primitives ping-pong"},
-            {"BM_ExecuteRoundTrip/%/0/0", "Execute \"outv 1\", shared memory"},
-            {"BM_ExecuteRoundTrip/%/0/1", "  the same, stand-in logging to a file"},
-            {"BM_ExecuteRoundTrip/%/1/1", "Execute \"outv 1\", CPX, logging"},
+        struct Row
+        {
+            const char* key; // % stands for the placement, the first argument
+            const char* title;
+            bool againstTheFloor; // CPX crosses a TCP connection, which the floor does not
+        };
+        const Row rows[] = {
+            {"BM_FutexFloor/%", "futex ping-pong (the floor)", true},
+            {"BM_LinkPingPong/%", "engine link primitives ping-pong", true},
+            {"BM_ExecuteRoundTrip/%/0/0", "Execute \"outv 1\", shared memory", true},
+            {"BM_ExecuteRoundTrip/%/0/1", "  the same, stand-in logging to a file", true},
+            {"BM_ExecuteRoundTrip/%/1/1", "Execute \"outv 1\", CPX, logging", false},
         };
         for (const auto& [placement, heading] : placements)
         {
-            const auto floor =
-                m_microseconds.find(std::string("BM_FutexFloor/") + placement + "/0");
+            const double floor = Median("BM_FutexFloor/%", placement);
             bool headed = false;
-            for (const auto& [pattern, title] : rows)
+            for (const Row& row : rows)
             {
-                // The placement is the first argument: appended, or put in for %.
-                std::string key = pattern;
-                const std::size_t mark = key.find('%');
-                if (mark == std::string::npos)
-                    key += placement;
-                else
-                    key.replace(mark, 1, placement);
-                const auto it = m_microseconds.find(key);
-                if (it == m_microseconds.end())
+                const double us = Median(row.key, placement);
+                if (us <= 0)
                     continue;
                 if (!headed)
                     std::printf("\nMedians of this run, %s, against its futex floor:\n", heading);
                 headed = true;
-                std::printf("  %-40s %9.2f us", title, it->second);
-                if (floor != m_microseconds.end() && floor->second > 0)
-                    std::printf("  %6.2f x", it->second / floor->second);
+                std::printf("  %-40s %9.2f us", row.title, us);
+                if (row.againstTheFloor && floor > 0)
+                    std::printf("  %6.2f x", us / floor);
                 std::printf("\n");
             }
+        }
+        std::printf("\nExecute \"outv 1\" over shared memory (no log) against the futex floor:\n");
+        for (const auto& [placement, heading] : placements)
+        {
+            const double floor = Median("BM_FutexFloor/%", placement);
+            const double execute = Median("BM_ExecuteRoundTrip/%/0/0", placement);
+            if (floor > 0 && execute > 0)
+                std::printf("  %-40s %9.2f us / %9.2f us = %6.2f x\n", heading, execute, floor,
+                            execute / floor);
+            else
+                std::printf("  %-40s not measured in this run\n", heading);
         }
     }
 
   private:
+    // The median kept for the benchmark `key` with its % replaced by the
+    // placement; 0 when it did not run.
+    double Median(std::string key, const char* placement) const
+    {
+        key.replace(key.find('%'), 1, placement);
+        const auto it = m_microseconds.find(key);
+        return it == m_microseconds.end() ? 0 : it->second;
+    }
+
     std::map<std::string, double> m_microseconds;
 };
 

@@ -225,8 +225,11 @@ struct EndCase
 {
     const char* name;
     bool resultSet;
+    // Reaped before the wait; if not, it lingers as an ended process, as an
+    // engine that the client started does until the client reaps it.
+    bool reaped;
     // The process is opened again after its end, as the client's next request
-    // would: the handle it gets is the one kept from before.
+    // would: there is nothing to open, and the wait must not hang on that.
     bool openedAgain;
     ipc::ReplyWait outcome;
 };
@@ -237,9 +240,10 @@ void PrintTo(const EndCase& c, std::ostream* os)
 }
 
 const EndCase kEnds[] = {
-    {"reply_before_the_end_counts", true, false, ipc::ReplyWait::Signalled},
-    {"no_reply", false, false, ipc::ReplyWait::ProcessEnded},
-    {"no_reply_opened_again", false, true, ipc::ReplyWait::ProcessEnded},
+    {"reply_before_the_end_counts", true, true, false, ipc::ReplyWait::Signalled},
+    {"no_reply", false, true, false, ipc::ReplyWait::ProcessEnded},
+    {"no_reply_not_reaped_yet", false, false, false, ipc::ReplyWait::ProcessEnded},
+    {"no_reply_opened_again", false, true, true, ipc::ReplyWait::Failed},
 };
 
 class ProcessEnd : public EventTest, public ::testing::WithParamInterface<EndCase>
@@ -262,11 +266,12 @@ TEST_P(ProcessEnd, WaitEndsWithTheProcess)
     ipc::ObjectPtr process = ipc::OpenProcess(pid);
     ASSERT_TRUE(process);
     engine.Kill();
-    engine.Wait();
+    if (c.reaped)
+        engine.Wait();
     if (c.openedAgain)
     {
         process = ipc::OpenProcess(pid);
-        ASSERT_TRUE(process) << "the kept handle was not given out again";
+        EXPECT_FALSE(process) << "an ended and reaped process was opened";
     }
 
     if (c.resultSet)

@@ -11,7 +11,6 @@
 // counts as absent, which is what a client of a crashed engine sees there too.
 #include "platform/engine_ipc.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,12 +19,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/futex.h>
-#include <memory>
-#include <mutex>
 #include <new>
-#include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,15 +34,10 @@ namespace
 
 constexpr std::uint32_t kMutexTag = 0x5a764d78; // "ZvMx"
 // An event of another layout (an older build) carries another tag and is not used.
-constexpr std::uint32_t kEventTag = 0x5a764632; // "ZvF2"
+constexpr std::uint32_t kEventTag = 0x5a764633; // "ZvF3"
 
 // How often a wait for the engine's reply looks at the engine's process.
 constexpr long kProcessCheckNs = 5 * 1000 * 1000;
-
-// How long a wait looks at the event before it sleeps (see SpinForSignal),
-// unless ZORVANI_IPC_SPIN_US says otherwise (0: sleep at once).
-constexpr long kSpinNs = 50 * 1000;
-constexpr long kMostSpinUs = 10 * 1000;
 
 struct SharedHeader
 {
@@ -67,13 +57,11 @@ struct SharedEvent
     // The futex word: 1 while the event is set, 0 while it is clear.
     std::uint32_t state;
     // Threads of any process inside a wait on the event. A set that finds none
-    // makes no system call, which is the common case when the engine answers
-    // before the client has gone to sleep. A waiter that died inside its wait
-    // stays counted; that costs needless wake-ups, never a lost one.
+    // makes no system call, as when the other side has not reached its wait
+    // yet. A waiter that died inside its wait stays counted; that costs
+    // needless wake-ups, never a lost one.
     std::uint32_t waiters;
     std::int32_t manualReset;
-    // The CPU its last setter ran on (-1: not set yet); see SpinForSignal.
-    std::int32_t setterCpu;
 };
 
 enum class Kind
@@ -82,18 +70,6 @@ enum class Kind
     Event,
     Mapping,
     Process
-};
-
-// A pidfd: it names one process, whatever its number becomes later, and reads
-// as ended once that process has.
-struct PidFd
-{
-    PidFd(pid_t p, int f) : pid(p), fd(f) {}
-    ~PidFd() { close(fd); }
-    PidFd(const PidFd&) = delete;
-    PidFd& operator=(const PidFd&) = delete;
-    const pid_t pid;
-    const int fd;
 };
 
 } // namespace
@@ -107,11 +83,6 @@ struct Object
     void* shared = nullptr;
     std::size_t sharedSize = 0;
     pid_t pid = 0;
-    std::shared_ptr<PidFd> pidfd; // null where the kernel has no pidfds
-    // The kept pidfd is handed out without a look at it: it may name an
-    // earlier process of this number, so its end is only believed after a
-    // fresh open of the number.
-    bool pidfdKept = false;
 };
 
 namespace
@@ -346,66 +317,6 @@ Sleep SleepForSignal(SharedEvent* e, const timespec* deadline)
     }
 }
 
-long SpinNs()
-{
-    static const long ns = []
-    {
-        const char* text = std::getenv("ZORVANI_IPC_SPIN_US");
-        if (!text || !*text)
-            return kSpinNs;
-        char* end = nullptr;
-        const long us = std::strtol(text, &end, 10);
-        return (*end || us < 0 || us > kMostSpinUs) ? kSpinNs : us * 1000;
-    }();
-    return ns;
-}
-
-bool Passed(const timespec& deadline)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec != deadline.tv_sec ? now.tv_sec > deadline.tv_sec
-                                         : now.tv_nsec >= deadline.tv_nsec;
-}
-
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
-}
-
-// The other side's answer usually comes within microseconds. A thread that
-// sleeps on the futex at once lets its CPU go idle, and on a virtual machine
-// waking an idle CPU can cost more than the whole exchange. So a wait first
-// looks at the word for up to `ns` and sleeps only if no signal came
-// meanwhile. A wait that ends up asleep has cost that much CPU time more,
-// once: little beside an answer that takes longer than that, and the client
-// asks nothing between its polls.
-// Looking only helps while the setter runs on another CPU: on this one it
-// could not run until the look ends. So the look is skipped when the event's
-// last setter ran here. Giving the CPU up between looks (sched_yield) instead
-// would hand it for a whole time slice to any other program that is ready.
-bool SpinForSignal(SharedEvent* e, long ns)
-{
-    if (ns <= 0 || __atomic_load_n(&e->setterCpu, __ATOMIC_RELAXED) == sched_getcpu())
-        return TakeSignal(e);
-    const timespec until = MonotonicAfter(ns);
-    for (;;)
-    {
-        for (int i = 0; i < 64; ++i)
-        {
-            if (TakeSignal(e))
-                return true;
-            CpuRelax();
-        }
-        if (Passed(until))
-            return TakeSignal(e);
-    }
-}
-
 // Counts the caller among the waiters while it is in scope.
 class Waiting
 {
@@ -424,66 +335,6 @@ class Waiting
   private:
     SharedEvent* m_event;
 };
-
-bool PidFdEnded(const PidFd& pidfd)
-{
-    pollfd p{pidfd.fd, POLLIN, 0};
-    return poll(&p, 1, 0) != 0; // readable (ended) or an error
-}
-
-// The client opens the engine's process for every request, and nearly every
-// reply comes before the process is ever looked at. So the last pidfd made is
-// kept and handed out again for the same number without a system call; a
-// kept one that reads as ended is checked against a fresh open (FreshPidFd)
-// before the end is believed, as the number may belong to a new process now.
-std::mutex g_lastProcessLock;
-std::shared_ptr<PidFd> g_lastProcess;
-
-std::shared_ptr<PidFd> FreshPidFd(pid_t pid)
-{
-    int fd = -1;
-#ifdef SYS_pidfd_open
-    fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-    errno = ENOSYS;
-#endif
-    if (fd < 0)
-        return nullptr;
-    auto made = std::make_shared<PidFd>(pid, fd);
-    std::lock_guard<std::mutex> lock(g_lastProcessLock);
-    g_lastProcess = made;
-    return made;
-}
-
-std::shared_ptr<PidFd> KeptPidFd(pid_t pid)
-{
-    std::lock_guard<std::mutex> lock(g_lastProcessLock);
-    if (g_lastProcess && g_lastProcess->pid == pid)
-        return g_lastProcess;
-    return nullptr;
-}
-
-bool ProcessEnded(Object* process)
-{
-    if (!process->pidfd)
-        return !ProcessAlive(process->pid);
-    if (!PidFdEnded(*process->pidfd))
-        return false;
-    if (!process->pidfdKept)
-        return true;
-    // The kept pidfd's process has ended; whether this number names a live
-    // process now, only a fresh open can tell.
-    process->pidfdKept = false;
-    {
-        std::lock_guard<std::mutex> lock(g_lastProcessLock);
-        if (g_lastProcess == process->pidfd)
-            g_lastProcess.reset();
-    }
-    process->pidfd = FreshPidFd(process->pid);
-    if (!process->pidfd)
-        return errno == ESRCH || !ProcessAlive(process->pid);
-    return PidFdEnded(*process->pidfd);
-}
 
 } // namespace
 
@@ -509,7 +360,6 @@ void SetEvent(Object* o)
     // has anyone to wake. A manual-reset event releases every waiter; an
     // auto-reset one a single thread, which takes the signal or, if a newcomer
     // took it first, sleeps on.
-    __atomic_store_n(&e->setterCpu, sched_getcpu(), __ATOMIC_RELAXED);
     if (__atomic_exchange_n(&e->state, 1u, __ATOMIC_SEQ_CST) == 0 &&
         __atomic_load_n(&e->waiters, __ATOMIC_SEQ_CST) != 0)
         FutexWake(&e->state, e->manualReset ? INT_MAX : 1);
@@ -597,22 +447,15 @@ void UnmapView(void* view, std::size_t size)
 ObjectPtr OpenProcess(std::uint32_t pid)
 {
     const pid_t p = static_cast<pid_t>(pid);
-    if (pid == 0 || p <= 0)
+    // The process is known by its number alone. The kernel hands a number out
+    // again only after it has gone round all the others, far longer than the
+    // few milliseconds between two looks at it while a reply is awaited. A
+    // process that has ended but not been reaped yet can still be opened, as
+    // on Windows; the wait then finds it ended.
+    if (pid == 0 || p <= 0 || (kill(p, 0) != 0 && errno != EPERM))
         return nullptr;
-    // A pidfd names the process itself and reports its end; only where the
-    // kernel has none is the process looked up by number.
-    std::shared_ptr<PidFd> pidfd = KeptPidFd(p);
-    const bool kept = pidfd != nullptr;
-    if (!kept)
-    {
-        pidfd = FreshPidFd(p);
-        if (!pidfd && (errno == ESRCH || !ProcessAlive(p)))
-            return nullptr;
-    }
     ObjectPtr o(new Object(Kind::Process));
     o->pid = p;
-    o->pidfd = std::move(pidfd);
-    o->pidfdKept = kept;
     return o;
 }
 
@@ -621,8 +464,6 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
     SharedEvent* e = EventOf(event);
     if (!e || !process || process->kind != Kind::Process)
         return ReplyWait::Failed;
-    if (SpinForSignal(e, SpinNs()))
-        return ReplyWait::Signalled;
     // A futex cannot be woken by a process's end: the sleep is cut into slices
     // and the process looked at between them.
     Waiting waiting(e);
@@ -639,7 +480,7 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
             break;
         }
         // The result event comes first: a reply that made it counts.
-        if (ProcessEnded(process))
+        if (!ProcessAlive(process->pid))
             return TakeSignal(e) ? ReplyWait::Signalled : ReplyWait::ProcessEnded;
     }
 }
@@ -665,7 +506,6 @@ ObjectPtr CreateNamedEvent(const std::string& name, bool manualReset, bool* take
     e->state = 0;
     e->waiters = 0;
     e->manualReset = manualReset ? 1 : 0;
-    e->setterCpu = -1;
     e->header.creator = static_cast<std::int32_t>(getpid());
     __atomic_store_n(&e->header.tag, kEventTag, __ATOMIC_RELEASE);
     return o;
@@ -694,9 +534,6 @@ bool WaitEvent(Object* o, int timeoutMs)
         return false;
     const timespec deadline =
         MonotonicAfterMs(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0);
-    const long spin = timeoutMs < 0 ? SpinNs() : std::min(SpinNs(), timeoutMs * 1000000L);
-    if (SpinForSignal(e, spin))
-        return true;
     Waiting waiting(e);
     return SleepForSignal(e, timeoutMs < 0 ? nullptr : &deadline) == Sleep::Signalled;
 }
