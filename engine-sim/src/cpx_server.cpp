@@ -160,9 +160,9 @@ bool CpxServer::OpenEngine()
     std::lock_guard<std::mutex> lock(m_engineLock);
     if (m_view)
         return true;
-    const std::string& name = m_block.gameName();
-    if ((m_mutex = ipc::OpenNamedMutex(name + "_mutex")) &&
-        (m_mapping = ipc::OpenNamedMapping(name + "_mem")))
+    const block::ObjectNames names = block::NamesFor(m_block.gameName());
+    if ((m_mutex = ipc::OpenNamedMutex(names.mutex)) &&
+        (m_mapping = ipc::OpenNamedMapping(names.mapping)))
         m_view = ipc::MapView(m_mapping.get(), &m_viewSize);
     if (m_view && m_viewSize >= block::kHeaderSize)
         return true;

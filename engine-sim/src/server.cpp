@@ -50,14 +50,14 @@ bool Server::Open()
     // engine owns stops the start at its first object.
     bool taken = false;
     m_nameTaken = false;
-    m_mutex = zv::ipc::CreateNamedMutex(m_gameName + "_mutex", &taken);
+    const zv::block::ObjectNames names = zv::block::NamesFor(m_gameName);
+    m_mutex = zv::ipc::CreateNamedMutex(names.mutex, &taken);
     if (m_mutex)
-        m_request = zv::ipc::CreateNamedEvent(m_gameName + "_request", false, &taken);
+        m_request = zv::ipc::CreateNamedEvent(names.request, false, &taken);
     if (m_request)
-        m_result = zv::ipc::CreateNamedEvent(m_gameName + "_result", true, &taken);
+        m_result = zv::ipc::CreateNamedEvent(names.result, true, &taken);
     if (m_result)
-        m_mapping =
-            zv::ipc::CreateNamedMapping(m_gameName + "_mem", kHeaderSize + m_capacity, &taken);
+        m_mapping = zv::ipc::CreateNamedMapping(names.mapping, kHeaderSize + m_capacity, &taken);
     if (m_mapping)
         m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
     if (!m_view || m_viewSize < kHeaderSize + m_capacity)

@@ -1,12 +1,10 @@
 #include "app/addon_removal_run.h"
 #include "app/wx_prompts.h"
-#include "game/caos_texts.h"
 #include "game/engine_route.h"
 #include "game/game_link.h"
 #include "install/addon_removal.h"
 #include "install/locate_game.h"
 #include "platform/registry.h"
-#include "platform/text_bytes.h"
 
 #include <memory>
 #include <wx/log.h>
@@ -26,12 +24,6 @@ int RunAddonRemoval()
     link.GetConnection()->UseRoute(ReadEngineRoute(*registry, problem));
     if (!problem.empty())
         wxLogMessage("%s", problem);
-    // The install's probe: any answer means the game runs.
-    auto gameRuns = [&link]()
-    {
-        wxString ignored;
-        return link.GetConnection()->Execute(zv::FromBytes(zv::caos::kInstallProbe), ignored);
-    };
-    RemovalOutcome outcome = RemoveAddon(AppPrompts(), gameRuns);
+    RemovalOutcome outcome = RemoveAddon(AppPrompts(), [&link] { return link.IsGameRunning(); });
     return outcome == RemovalOutcome::Removed || outcome == RemovalOutcome::NothingToRemove ? 0 : 1;
 }

@@ -70,20 +70,20 @@ const char kLongestStatus[] = " exported";
 
 } // namespace
 
-// What the link thread's jobs use: the link to the game, the installer and
-// the prompts and log that hand boxes and lines to the window. Shared with
-// the thread, which keeps it when it is left behind at exit.
+// What the link thread's jobs use besides the window's link and installer:
+// the prompts and the log that hand boxes and lines to the window. Shared
+// with the thread; a thread left behind at exit is also handed the link and
+// the installer, and keeps all of it to the end of the process.
 struct MainFrame::LinkSide
 {
     explicit LinkSide(const std::shared_ptr<WindowQueue>& queue)
-        : prompts(queue, AppPrompts()), log(queue), link(std::make_unique<GameLink>(prompts)),
-          installer(std::make_unique<FileInstaller>(prompts))
+        : prompts(queue, AppPrompts()), log(queue)
     {
     }
     ThreadedPrompts prompts;
     QueuedLog log;
-    std::unique_ptr<GameLink> link;
-    std::unique_ptr<FileInstaller> installer;
+    std::unique_ptr<GameLink> leftLink;
+    std::unique_ptr<FileInstaller> leftInstaller;
 };
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
@@ -157,16 +157,16 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
                                wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
     m_logPane->SetBackgroundColour(wxColour(0, 124, 0));
     m_logPane->SetForegroundColour(wxColour(0, 255, 0));
-    m_paneLog = new PaneLog(m_logPane);
-    m_previousLog = wxLog::SetActiveTarget(m_paneLog);
+    m_paneLog = std::make_unique<PaneLog>(m_logPane);
+    m_previousLog = wxLog::SetActiveTarget(m_paneLog.get());
 
     m_splitter->SetMinimumPaneSize(50);
     m_splitter->SplitHorizontally(m_droneList, m_logPane, 300);
 
     m_queue = std::make_shared<WindowQueue>(this);
     m_side = std::make_shared<LinkSide>(m_queue);
-    m_gameLink = m_side->link.get();
-    m_installer = m_side->installer.get();
+    m_gameLink = std::make_unique<GameLink>(m_side->prompts);
+    m_installer = std::make_unique<FileInstaller>(m_side->prompts);
     m_linkPrompts = &m_side->prompts;
 
     LocateGame();
@@ -182,7 +182,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_linkWatch.SetOwner(this, ID_LINK_WATCH);
     Bind(wxEVT_TIMER, &MainFrame::OnLinkWatch, this, ID_LINK_WATCH);
 
-    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    PollAtOnce();
 }
 
 MainFrame::~MainFrame()
@@ -199,15 +199,18 @@ MainFrame::~MainFrame()
         // and none starts after it.
         m_gameLink->GetConnection()->Retire();
         m_installer->m_fileWork.lock();
+        m_side->leftLink = std::move(m_gameLink);
+        m_side->leftInstaller = std::move(m_installer);
     }
-    delete wxLog::SetActiveTarget(m_previousLog);
+    wxLog::SetActiveTarget(m_previousLog);
+    m_paneLog.reset();
     // The list reads the table as it draws: it lets go before the table goes.
     m_droneList->Clear();
     m_droneTable.Clear();
-    m_installer = nullptr;
-    m_gameLink = nullptr;
-    // With the thread ended, the link (closing the connection) and the installer
-    // go here; a thread left behind keeps them to the end.
+    // With the thread ended, the installer and the link (closing the
+    // connection) go here, before the prompts they were given.
+    m_installer.reset();
+    m_gameLink.reset();
     m_side.reset();
 }
 
@@ -251,16 +254,18 @@ void MainFrame::OnSize(wxSizeEvent& event)
 
 void MainFrame::OnPollTimer(wxTimerEvent&)
 {
-    // The first poll after a start with 1 ms sets the normal pace.
-    if (m_pollTimer.GetInterval() == 1)
+    if (m_pollAtOnce)
+    {
+        m_pollAtOnce = false;
         m_pollTimer.Start(m_pollInterval, wxTIMER_CONTINUOUS);
+    }
     // A tick that finds the link busy is skipped, not queued: behind an exchange
     // that never ends it would never run either.
     if (LinkBusy())
         return;
 
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     std::shared_ptr<WindowQueue> queue = m_queue;
     const int refreshCount = m_droneRefreshCount;
     const unsigned generation = m_pollGeneration;
@@ -326,7 +331,7 @@ void MainFrame::ReleaseSelectedDrone()
 
 void MainFrame::UpdateDroneList()
 {
-    GameLink* link = m_gameLink;
+    GameLink* link = m_gameLink.get();
     std::shared_ptr<WindowQueue> queue = m_queue;
     RunOnLink(
         [this, link, queue]
@@ -364,8 +369,8 @@ void MainFrame::OnConnect(wxCommandEvent&)
 {
     if (m_pollTimer.IsRunning())
         return;
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     std::shared_ptr<WindowQueue> queue = m_queue;
     const bool listHasRows = m_droneList->GetItemCount() > 0;
     const wxString moniker = m_selectedMoniker;
@@ -379,8 +384,7 @@ void MainFrame::OnConnect(wxCommandEvent&)
                 {
                     ApplyToolChanges(DecideConnect(facts, listHasRows, moniker, name));
                     wxLogMessage("Connected to Docking Station");
-                    // A poll at once; it sets the normal pace.
-                    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+                    PollAtOnce();
                 });
         });
     if (!started)
@@ -416,7 +420,7 @@ void MainFrame::OnExit(wxCommandEvent&)
 
 void MainFrame::OnStartDockingStation(wxCommandEvent&)
 {
-    const PollPause pause = PausePoll();
+    const PollPause pause = PausePoll(PollRestart::IfRunning);
 
     const EngineCommand engine = EngineCommandIn(g_gameDir);
     const wxString& program = engine.program;
@@ -438,7 +442,7 @@ void MainFrame::OnStartDockingStation(wxCommandEvent&)
                              wxOK | wxICON_INFORMATION | wxCENTRE);
 
     // The poll that follows at once turns this tool off once the engine answers.
-    ResumePoll(pause, false);
+    ResumePoll(pause);
 }
 
 void MainFrame::OnDroneSelected(wxListEvent& event)
@@ -458,21 +462,18 @@ void MainFrame::OnCheckDrone(wxCommandEvent&)
     if (!m_pollTimer.IsRunning())
         return;
     // No poll may change the list or the chosen drone while the boxes are open.
-    const PollPause pause = PausePoll();
     if (m_droneList->GetItemCount() == 0 || m_selectedMoniker.empty())
     {
+        const PollPause pause = PausePoll(PollRestart::Always);
         AppPrompts().Message(this, kNotValidDroneCaption, kNotValidDroneText,
                              wxOK | wxICON_INFORMATION | wxCENTRE);
-        ResumePoll(pause, true);
+        ResumePoll(pause);
         return;
     }
-    GameLink* link = m_gameLink;
+    GameLink* link = m_gameLink.get();
     const wxString moniker = m_selectedMoniker;
     const wxString name = m_selectedName;
-    // A poll at once shows the outcome; it sets the normal pace again.
-    if (!RunOnLink([=] { link->CheckDroneForVirus(this, moniker, name); },
-                   [=] { ResumePoll(pause, true); }))
-        ResumePoll(pause, true);
+    RunWithPollPaused(PollRestart::Always, [=] { link->CheckDroneForVirus(this, moniker, name); });
 }
 
 void MainFrame::SetTip(int tool, const wxString& tip)

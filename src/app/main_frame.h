@@ -83,7 +83,7 @@ class MainFrame : public wxFrame
 
     // Members are public to the client's own code and tests, as the other
     // parts of the client read and switch them directly. The game link and the
-    // installer belong to the link thread's side: the window reads them only
+    // installer are used by the link thread's jobs: the window reads them only
     // while the link is idle.
     PictureStatusBar* m_statusBar = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
@@ -92,26 +92,41 @@ class MainFrame : public wxFrame
     wxLog* m_previousLog = nullptr;
     wxTextCtrl* m_logPane = nullptr;
     wxToolBar* m_toolBar = nullptr;
-    GameLink* m_gameLink = nullptr;
+    std::unique_ptr<GameLink> m_gameLink;
     wxString m_selectedMoniker;
     wxString m_selectedName;
     wxArrayString m_droneTable;
-    FileInstaller* m_installer = nullptr;
+    std::unique_ptr<FileInstaller> m_installer;
     int m_pollInterval = 2500;
     int m_droneRefreshCount = 4;
 
   private:
     struct LinkSide;
     class InstallShown;
-    // The poll, stopped while a command talks to the engine and the player reads
-    // its outcome, and started again for a poll at once.
+
+    // Starts the poll so that a poll follows at once and shows the new state;
+    // that poll sets the normal pace again.
+    void PollAtOnce();
+    // The poll is stopped while a command talks to the engine and while the
+    // player reads its outcome: a poll between the requests would talk to the
+    // engine in the middle of an operation, and one under a box would switch
+    // the tools under the player's eyes. Afterwards a poll follows at once
+    // when the poll was running, or, for the commands that change the
+    // world, always.
+    enum class PollRestart
+    {
+        IfRunning,
+        Always
+    };
     struct PollPause
     {
-        bool wasRunning = false;
+        bool restart = false;
     };
-    PollPause PausePoll();
-    // With always, the poll restarts even if it was not running.
-    void ResumePoll(PollPause pause, bool always);
+    PollPause PausePoll(PollRestart restart);
+    void ResumePoll(PollPause pause);
+    // Runs job on the link thread with the poll paused until the job is over
+    // and every box it asked for is closed.
+    void RunWithPollPaused(PollRestart restart, std::function<void()> job);
 
     // Runs job on the link thread; done runs on the GUI thread once the job is
     // over and everything it posted has run. False, and nothing runs, while the
@@ -139,7 +154,9 @@ class MainFrame : public wxFrame
     void ShowDroneReport(const wxString& report, bool atStartup);
 
     // The log pane's target, which also keeps the lines in the client's folder.
-    PaneLog* m_paneLog = nullptr;
+    std::unique_ptr<PaneLog> m_paneLog;
+    // Set by PollAtOnce: the next tick sets the normal pace.
+    bool m_pollAtOnce = false;
     std::shared_ptr<LinkSide> m_side;
     // The link side's prompts: boxes asked for on the link thread show here.
     Prompts* m_linkPrompts = nullptr;

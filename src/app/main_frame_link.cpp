@@ -139,18 +139,29 @@ void MainFrame::ShowWaiting(bool waiting)
         wxLogMessage("Docking Station went away after %.1f seconds of waiting", seconds);
 }
 
-MainFrame::PollPause MainFrame::PausePoll()
+void MainFrame::PollAtOnce()
+{
+    m_pollAtOnce = true;
+    m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+}
+
+MainFrame::PollPause MainFrame::PausePoll(PollRestart restart)
 {
     PollPause pause;
-    pause.wasRunning = m_pollTimer.IsRunning();
+    pause.restart = restart == PollRestart::Always || m_pollTimer.IsRunning();
     m_pollTimer.Stop();
     return pause;
 }
 
-void MainFrame::ResumePoll(PollPause pause, bool always)
+void MainFrame::ResumePoll(PollPause pause)
 {
-    // Restarted with 1 ms, the poll comes at once, shows the new state and sets
-    // the normal pace again.
-    if (always || pause.wasRunning)
-        m_pollTimer.Start(1, wxTIMER_CONTINUOUS);
+    if (pause.restart)
+        PollAtOnce();
+}
+
+void MainFrame::RunWithPollPaused(PollRestart restart, std::function<void()> job)
+{
+    const PollPause pause = PausePoll(restart);
+    if (!RunOnLink(std::move(job), [this, pause] { ResumePoll(pause); }))
+        ResumePoll(pause);
 }

@@ -13,52 +13,44 @@ const long kExclamation = wxOK | wxCENTRE | wxICON_EXCLAMATION;
 
 } // namespace
 
-// The poll stays off for the whole operation, the box included: a poll between the
-// requests would talk to the engine in the middle of an injection, and one during
-// the box would switch the tools under the user's eyes. Restarted with 1 ms, the
-// poll comes at once, shows the new state and sets the normal pace again.
 void MainFrame::OnAssimilate(wxCommandEvent&)
 {
-    const PollPause pause = PausePoll();
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     Prompts* prompts = m_linkPrompts;
-    if (!RunOnLink(
-            [this, link, installer, prompts]
-            {
-                if (link->Assimilate(*installer))
-                    prompts->Message(this, "Assimilation successful", "Resistance was futile",
-                                     kInformation);
-                else
-                    prompts->Message(this, "Resistance detected",
-                                     "Failed to assimilate this ship! Before you try again clean "
-                                     "sweep the ship from the Zorvani.",
-                                     kExclamation);
-            },
-            [this, pause] { ResumePoll(pause, true); }))
-        ResumePoll(pause, true);
+    RunWithPollPaused(PollRestart::Always,
+                      [this, link, installer, prompts]
+                      {
+                          if (link->Assimilate(*installer))
+                              prompts->Message(this, "Assimilation successful",
+                                               "Resistance was futile", kInformation);
+                          else
+                              prompts->Message(
+                                  this, "Resistance detected",
+                                  "Failed to assimilate this ship! Before you try again clean "
+                                  "sweep the ship from the Zorvani.",
+                                  kExclamation);
+                      });
 }
 
 void MainFrame::OnCleanSweep(wxCommandEvent&)
 {
-    const PollPause pause = PausePoll();
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     Prompts* prompts = m_linkPrompts;
-    if (!RunOnLink(
-            [this, link, installer, prompts]
-            {
-                if (link->CleanSweep(*installer))
-                    prompts->Message(this, "Clean sweeping successful",
-                                     "The Collective is chased away from this ship.\nDrones "
-                                     "which are left behind are now on their own!",
-                                     kInformation);
-                else
-                    prompts->Message(
-                        this, "Zorvani are too strong",
-                        "Failed to clean sweep the ship from the zorvani!\nPlease try again.",
-                        kExclamation);
-            },
-            [this, pause] { ResumePoll(pause, true); }))
-        ResumePoll(pause, true);
+    RunWithPollPaused(
+        PollRestart::Always,
+        [this, link, installer, prompts]
+        {
+            if (link->CleanSweep(*installer))
+                prompts->Message(this, "Clean sweeping successful",
+                                 "The Collective is chased away from this ship.\nDrones "
+                                 "which are left behind are now on their own!",
+                                 kInformation);
+            else
+                prompts->Message(
+                    this, "Zorvani are too strong",
+                    "Failed to clean sweep the ship from the zorvani!\nPlease try again.",
+                    kExclamation);
+        });
 }

@@ -58,8 +58,8 @@ class MainFrame::InstallShown : public InstallView
 
 void MainFrame::StartupFileCheck()
 {
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     std::shared_ptr<WindowQueue> queue = m_queue;
     // Without the client's own folder the scan finds nothing (no path is built from
     // an empty folder), so nothing is offered and no list is written.
@@ -76,8 +76,8 @@ void MainFrame::StartupFileCheck()
 
 void MainFrame::InstallPendingFiles()
 {
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     std::shared_ptr<WindowQueue> queue = m_queue;
     RunOnLink(
         [this, link, installer, queue]
@@ -97,22 +97,17 @@ void MainFrame::OnUpdate(wxCommandEvent&)
         InstallPendingFiles();
         return;
     }
-    // No poll may talk to the engine between the script requests, nor while the
-    // result is on the screen.
-    const PollPause pause = PausePoll();
-    GameLink* link = m_gameLink;
-    FileInstaller* installer = m_installer;
+    GameLink* link = m_gameLink.get();
+    FileInstaller* installer = m_installer.get();
     Prompts* prompts = m_linkPrompts;
-    if (!RunOnLink(
-            [this, link, installer, prompts]
-            {
-                if (link->UpdateScripts(*installer))
-                    prompts->Message(this, "Update status", "Update successful!", kInformation);
-                else
-                    prompts->Message(this, "Update error", kUpdateFailed,
-                                     wxOK | wxICON_ERROR | wxCENTRE);
-            },
-            // A poll at once shows what the update changed.
-            [this, pause] { ResumePoll(pause, false); }))
-        ResumePoll(pause, false);
+    RunWithPollPaused(PollRestart::IfRunning,
+                      [this, link, installer, prompts]
+                      {
+                          if (link->UpdateScripts(*installer))
+                              prompts->Message(this, "Update status", "Update successful!",
+                                               kInformation);
+                          else
+                              prompts->Message(this, "Update error", kUpdateFailed,
+                                               wxOK | wxICON_ERROR | wxCENTRE);
+                      });
 }

@@ -4,6 +4,7 @@
 
 #include "game/caos_connection.h"
 #include "game/poll_decision.h"
+#include "platform/shared_block.h"
 #include "prompts/prompts.h"
 
 #include <memory>
@@ -92,7 +93,7 @@ class GameLink
 };
 
 // The game name that prefixes the engine's shared objects.
-extern const char kGameName[];
+inline constexpr const char* kGameName = zv::block::kGameName;
 
 // How the game's engine is started: engine.exe in the game's folder, with the
 // game's name as its one argument. The process gets the argument vector, so

@@ -24,10 +24,11 @@ class SharedMemoryTransport : public EngineTransport
 
     bool Open() override
     {
-        if (!(m_mutex = ipc::OpenNamedMutex(m_gameName + "_mutex")) ||
-            !(m_requestEvent = ipc::OpenNamedEvent(m_gameName + "_request")) ||
-            !(m_resultEvent = ipc::OpenNamedEvent(m_gameName + "_result")) ||
-            !(m_mapping = ipc::OpenNamedMapping(m_gameName + "_mem")))
+        const block::ObjectNames names = block::NamesFor(m_gameName);
+        if (!(m_mutex = ipc::OpenNamedMutex(names.mutex)) ||
+            !(m_requestEvent = ipc::OpenNamedEvent(names.request)) ||
+            !(m_resultEvent = ipc::OpenNamedEvent(names.result)) ||
+            !(m_mapping = ipc::OpenNamedMapping(names.mapping)))
         {
             Close();
             return false;

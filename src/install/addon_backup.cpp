@@ -10,7 +10,6 @@
 #include "platform/whole_file.h"
 
 #include <unordered_map>
-#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -65,10 +64,8 @@ bool AddonBackup::LoadManifest(std::vector<backup::Record>& records)
     if (path.empty() || !wxFileExists(path))
         return true;
     wxLogNull quiet;
-    wxFile file;
     std::string bytes;
-    return file.Open(path, wxFile::read) && ReadWholeFile(file, bytes) &&
-           backup::Decode(bytes, records);
+    return ReadWholeFile(path, bytes) && backup::Decode(bytes, records);
 }
 
 bool AddonBackup::SaveManifest(const std::vector<backup::Record>& records)

@@ -16,7 +16,6 @@
 #include <set>
 #include <vector>
 #include <wx/dir.h>
-#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -221,9 +220,8 @@ RemovalOutcome RemoveAddon(Prompts& prompts, const std::function<bool()>& gameRu
     if (listed)
     {
         wxLogNull quiet;
-        wxFile file;
         std::string bytes;
-        if (file.Open(FileListPath(), wxFile::read) && ReadWholeFile(file, bytes))
+        if (ReadWholeFile(FileListPath(), bytes))
             list = filelist::Decode(bytes).list;
     }
 

@@ -7,9 +7,7 @@
 
 class wxWindow;
 
-// The game's key, where its installer writes its folder ("Directory").
-inline constexpr char kGameKey[] =
-    "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
+using zv::kGameKey;
 
 // Sets g_programDir and g_gameDir from the registry, asking the user for the
 // game's folder until one holding machine.cfg is chosen or the chooser is

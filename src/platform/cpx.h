@@ -10,6 +10,7 @@
 // stand-in and the tests. Plain C++, no wxWidgets.
 #pragma once
 
+#include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 
 #include <array>
@@ -64,7 +65,7 @@ struct Header
     std::uint32_t reserved = 0;
 };
 
-constexpr std::size_t kHeaderSize = 24;
+constexpr std::size_t kHeaderSize = block::kHeaderSize;
 
 Header ReadHeader(const unsigned char* bytes);
 void WriteHeader(const Header& header, unsigned char* bytes);

@@ -12,6 +12,9 @@ namespace zv
 
 // The client's own key: its folder ("Directory") and the way to the engine ("CaosTransport").
 inline constexpr char kClientKey[] = "HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani";
+// The game's key, where its installer writes its folder ("Directory").
+inline constexpr char kGameKey[] =
+    "HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast";
 
 class RegistrySource
 {

@@ -1,5 +1,5 @@
-// The layout of the engine's shared block and the two request forms, written
-// once for the client, the engine stand-in and the tests. Plain C++, no
+// The names of the engine's objects, the layout of its shared block and the two
+// request forms, written once for the client, the engine stand-in and the tests. Plain C++, no
 // wxWidgets. Integers in the block are little-endian unsigned 32-bit.
 #pragma once
 
@@ -11,6 +11,25 @@
 
 namespace zv::block
 {
+
+// The game the engine runs; its name prefixes the names of the engine's objects.
+inline constexpr char kGameName[] = "Docking Station";
+
+// The engine's four named objects: its mutex, the request and result events and
+// the mapping that holds the block, each the game's name and a suffix.
+struct ObjectNames
+{
+    std::string mutex;
+    std::string request;
+    std::string result;
+    std::string mapping;
+};
+
+inline ObjectNames NamesFor(std::string_view game)
+{
+    const std::string prefix(game);
+    return {prefix + "_mutex", prefix + "_request", prefix + "_result", prefix + "_mem"};
+}
 
 // Header fields.
 constexpr std::size_t kMagicOffset = 0;     // the four bytes "c2e@", no NUL

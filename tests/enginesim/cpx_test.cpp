@@ -178,7 +178,8 @@ TEST_F(CpxStandIn, AnswerLeavesTheResultEventClear)
 {
     Serve();
     ASSERT_TRUE(Exchange(Port(), Command("outv 1")).complete);
-    const zv::ipc::ObjectPtr result = zv::ipc::OpenNamedEvent(UniqueGame() + "_result");
+    const zv::ipc::ObjectPtr result =
+        zv::ipc::OpenNamedEvent(zv::block::NamesFor(UniqueGame()).result);
     ASSERT_TRUE(result);
     EXPECT_FALSE(zv::ipc::WaitEvent(result.get(), 0));
 }
@@ -303,7 +304,8 @@ TEST_F(CpxStandIn, IdleConnectionsKeepNoOneWaiting)
         ASSERT_TRUE(idle.back()->SendRaw(word.substr(0, 2)));
     }
 
-    const zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(UniqueGame() + "_mutex");
+    const zv::ipc::ObjectPtr mutex =
+        zv::ipc::OpenNamedMutex(zv::block::NamesFor(UniqueGame()).mutex);
     ASSERT_TRUE(mutex);
     EXPECT_EQ(zv::ipc::WaitMutex(mutex.get(), 0), zv::ipc::MutexWait::Acquired)
         << "an idle CPX connection holds the engine's mutex";

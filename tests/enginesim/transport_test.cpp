@@ -56,11 +56,12 @@ class StandInObjects
         Clock::duration took{};
     };
 
-    explicit StandInObjects(const std::string& game)
-        : m_mutex(zv::ipc::OpenNamedMutex(game + "_mutex")),
-          m_request(zv::ipc::OpenNamedEvent(game + "_request")),
-          m_result(zv::ipc::OpenNamedEvent(game + "_result")),
-          m_mapping(zv::ipc::OpenNamedMapping(game + "_mem"))
+    explicit StandInObjects(const std::string& game) : StandInObjects(zv::block::NamesFor(game)) {}
+    explicit StandInObjects(const zv::block::ObjectNames& names)
+        : m_mutex(zv::ipc::OpenNamedMutex(names.mutex)),
+          m_request(zv::ipc::OpenNamedEvent(names.request)),
+          m_result(zv::ipc::OpenNamedEvent(names.result)),
+          m_mapping(zv::ipc::OpenNamedMapping(names.mapping))
     {
         if (m_mutex && m_request && m_result && m_mapping)
             m_view = zv::ipc::MapView(m_mapping.get(), &m_viewSize);
@@ -410,7 +411,7 @@ TEST(HeldMutex, HoldSoonWaitsForTheClientToLetGo)
 {
     Server server(UniqueGame(), 64);
     ASSERT_TRUE(server.Open());
-    zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(UniqueGame() + "_mutex");
+    zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(zv::block::NamesFor(UniqueGame()).mutex);
     ASSERT_EQ(zv::ipc::WaitMutex(mutex.get(), 0), zv::ipc::MutexWait::Acquired);
     ASSERT_TRUE(server.HoldMutexSoon(600000));
     EXPECT_FALSE(server.WaitMutexHeld(0)) << "the client still has it";

@@ -8,6 +8,7 @@
 #include "game/game_link.h"
 #include "platform/cpx.h"
 #include "platform/engine_ipc.h"
+#include "platform/shared_block.h"
 #include "platform/tcp_socket.h"
 #include "platform/text_bytes.h"
 #include "support/captured_log.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -48,8 +50,8 @@ using zvtest::Way;
 namespace
 {
 
-const char kTestGame[] = "Docking Station";
-const std::string kMutexName = std::string(kTestGame) + "_mutex";
+const char* const kTestGame = kGameName;
+const std::string kMutexName = zv::block::NamesFor(kTestGame).mutex;
 
 // What the engine found in its block when a request arrived.
 struct Seen
@@ -285,6 +287,9 @@ bool StartPeer(zvtest::ChildProcess& peer, const std::vector<std::string>& args,
 
 constexpr int kMutexWaitMs = 500;
 const zv::cpx::Timeouts kDocumented{};
+// Time-outs that no run of a test lives to see (its guard ends it long
+// before): a failure that comes at all came before any of them could fire.
+const zv::cpx::Timeouts kNever{3600 * 1000, 3600 * 1000, 3600 * 1000};
 
 // One thing that can go wrong (or must not), and what the connection makes of it.
 struct FaultCase
@@ -297,7 +302,9 @@ struct FaultCase
     std::string text;
     bool answered;
     std::string reply; // when answered
-    // The failure comes without waiting for any time-out.
+    // The failure comes without waiting for any time-out: over CPX the case
+    // runs with kNever, over shared memory none applies (nobody holds the
+    // mutex, and a reply is waited for until the engine ends).
     bool atOnce = false;
     // The exchange takes at least this long on each way (a time-out or the engine's pace).
     int waitsMs[2] = {0, 0};
@@ -610,6 +617,8 @@ TEST_P(FaultTable, FailsOrAnswersAndRecovers)
 {
     const FaultCase& c = GetParam().first;
     const Way way = GetParam().second;
+    if (c.atOnce)
+        m_timeouts = kNever;
     c.arrange(*this, way);
     if (HasFatalFailure())
         return;
@@ -623,20 +632,12 @@ TEST_P(FaultTable, FailsOrAnswersAndRecovers)
     EXPECT_EQ(answered, c.answered);
     EXPECT_EQ(Bytes(reply), c.answered ? c.reply : std::string());
     EXPECT_EQ(connection->IsConnected(), c.answered) << "a failure closes the connection";
-    // Well below the first time-out that could apply: the half second of the
-    // mutex, the CPX connect time-out.
-    if (c.atOnce)
-    {
-        EXPECT_LT(took,
-                  way == Way::Cpx ? milliseconds(kDocumented.connectMs - 100) : milliseconds(400));
-    }
+    // Never shorter than the time-out or the engine's pace (a little slack for
+    // timers that end a tick early); an endless wait meets the test's guard.
     const int waits = c.waitsMs[way == Way::Cpx ? 1 : 0];
     if (waits > 0)
     {
-        // Never shorter (a little slack for timers that end a tick early), and
-        // not an endless wait either.
         EXPECT_GE(took, milliseconds(waits - 50));
-        EXPECT_LT(took, milliseconds(waits) + seconds(10));
     }
 
     if (c.repair)
@@ -820,30 +821,35 @@ TEST_F(LinkTest, EngineKilledWhileWaitingIsNoticedWithoutATimeOut)
     zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(kMutexName);
     ASSERT_TRUE(mutex);
 
+    CaosConnection c(kTestGame);
+    std::atomic<bool> returned{false};
     bool requestArrived = false;
-    steady_clock::time_point killedAt;
+    bool waitedWhileItLived = false;
     std::thread killer(
         [&]
         {
+            requestArrived = engine.WaitForLine("request");
+            // No time-out ends the wait while the engine lives: the client
+            // still waits when it has waited twice the mutex's half second,
+            // the longest time-out it knows.
+            while (requestArrived && !returned && c.Waiting() < 2 * milliseconds(kMutexWaitMs))
+                std::this_thread::sleep_for(milliseconds(10));
+            waitedWhileItLived = requestArrived && !returned;
             // Killed in any case, so that a peer that missed the request cannot
             // leave the client waiting.
-            requestArrived = engine.WaitForLine("request");
-            killedAt = steady_clock::now();
             engine.Kill();
         });
-    CaosConnection c(kTestGame);
     wxString reply = "stale";
     const bool answered = c.Execute("outv 1", reply);
-    const auto returnedAt = steady_clock::now();
+    returned = true;
     killer.join();
 
     ASSERT_TRUE(requestArrived) << engine.Errors();
+    EXPECT_TRUE(waitedWhileItLived) << "the wait ended while the engine lived";
+    // The engine's end is what ended it.
     EXPECT_FALSE(answered);
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
-    // The wait has no time-out; the engine's end is what ends it. The bound is
-    // a guard far above the milliseconds this takes on a busy machine.
-    EXPECT_LT(returnedAt - killedAt, seconds(3));
     // The client gave the mutex back before closing: it is free, not abandoned.
     EXPECT_TRUE(FreeForAnotherThread(mutex.get()));
 }

@@ -19,16 +19,11 @@ class CpxWindowTest : public guitest::WindowFixture
     // CaosTransport = transport.
     void Reopen(const std::string& transport)
     {
-        delete m_frame;
-        m_frame = nullptr;
-        const std::string registry =
-            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + m_dirs.str() +
-            "/client\nCaosTransport=" + transport + "\n" +
-            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-            "Directory=" +
-            m_dirs.str() + "/game\n";
-        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+        CloseWindow();
+        guitest::UseRegistryFile(
+            m_dirs, guitest::RegistryText(m_dirs.str() + "/client", m_dirs.str() + "/game",
+                                          "CaosTransport=" + transport + "\n"));
+        OpenWindow();
     }
 };
 

@@ -46,7 +46,7 @@ class EngineBeside
                 w.SetClockRunning(false);
                 return 0;
             });
-        m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
+        m_server = std::make_unique<enginesim::Server>(enginesim::kDefaultGameName, 1u << 20);
         m_server->faults().replyDelayMs = TestReplyDelayMs();
         ASSERT_TRUE(m_server->Open());
         m_engine.AttachServer(m_server.get());

@@ -48,27 +48,15 @@ class ScriptsWindowTest : public ::testing::Test, public zvtest::InstallFixture,
         m_dir.Write("game/machine.cfg", "\"Catalogue Directory\" \"Catalogue\"\n"
                                         "\"Images Directory\" \"Images\"\n"
                                         "\"Sounds Directory\" \"Sounds\"\n");
-        WriteRegistry("Directory=" + Client("").parent_path().string() + "\n");
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+        UseRegistryFile(m_dir, RegistryText(Client("").parent_path().string(),
+                                            Game("").parent_path().string()));
+        OpenWindow();
     }
     void TearDown() override
     {
-        ReleaseReplies();
-        delete m_frame;
-        m_frame = nullptr;
+        CloseWindow();
         StopEngine();
         unsetenv("ZORVANI_REGISTRY_FILE");
-    }
-
-    // The client's key with the given entries, and the game's key.
-    void WriteRegistry(const std::string& clientEntries)
-    {
-        const std::string registry =
-            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\n" + clientEntries +
-            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-            "Directory=" +
-            Game("").parent_path().string() + "\n";
-        setenv("ZORVANI_REGISTRY_FILE", m_dir.Write("registry.ini", registry).c_str(), 1);
     }
 
     FileInstaller& Installer() { return *m_frame->m_installer; }

@@ -217,7 +217,7 @@ TEST_F(Commands, DemoEngineProgramStartsTheStandInAndTheNextPollSeesIt)
 
     // The stand-in writes its log once it runs; then wait for its first answer.
     ASSERT_TRUE(AppearsSoon(m_dirs.path() / "game" / "engine.log"));
-    CaosConnection probe("Docking Station");
+    CaosConnection probe(kGameName);
     wxString reply;
     for (auto until = std::chrono::steady_clock::now() + 60s;
          !probe.Execute("outv 1", reply) && std::chrono::steady_clock::now() < until;)
@@ -231,7 +231,8 @@ TEST_F(Commands, DemoEngineProgramStartsTheStandInAndTheNextPollSeesIt)
     // The engine's process id is in its block; end it as the user would.
     pid_t pid = 0;
     {
-        const zv::ipc::ObjectPtr mapping = zv::ipc::OpenNamedMapping("Docking Station_mem");
+        const zv::ipc::ObjectPtr mapping =
+            zv::ipc::OpenNamedMapping(zv::block::NamesFor(kGameName).mapping);
         ASSERT_TRUE(mapping);
         std::size_t size = 0;
         const zv::ipc::ViewPtr view = zv::ipc::MapView(mapping.get(), &size);

@@ -12,6 +12,7 @@
 #include "engine_beside.h"
 #include "game/caos_texts.h"
 #include "game/game_link.h"
+#include "platform/registry.h"
 #include "support/ipc_namespace.h"
 #include "support/temp_dir.h"
 
@@ -85,6 +86,21 @@ inline std::string ToolTip(MainFrame& frame, int id)
     return text.ToStdString();
 }
 
+// The registry file's text: the client's key naming the client folder, with
+// any further values of that key, and the game's key naming the game folder.
+inline std::string RegistryText(const std::string& client, const std::string& game,
+                                const std::string& moreClientValues = "")
+{
+    return std::string("[") + zv::kClientKey + "]\nDirectory=" + client + "\n" + moreClientValues +
+           "[" + zv::kGameKey + "]\nDirectory=" + game + "\n";
+}
+
+// The text as the registry file in dir, which the client reads from now on.
+inline void UseRegistryFile(zvtest::TempDir& dir, const std::string& text)
+{
+    setenv("ZORVANI_REGISTRY_FILE", dir.Write("registry.ini", text).c_str(), 1);
+}
+
 using ListRow = std::array<std::string, 4>;
 
 // The window as the tests drive and read it, beside the engine in this
@@ -92,6 +108,19 @@ using ListRow = std::array<std::string, 4>;
 class WindowDriver : public EngineBeside
 {
   protected:
+    // The client's window, built as the client builds it.
+    void OpenWindow()
+    {
+        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+    }
+    // A link thread that waits on the engine is let go first.
+    void CloseWindow()
+    {
+        ReleaseReplies();
+        delete m_frame;
+        m_frame = nullptr;
+    }
+
     // An engine in this process cannot die, and the client waits for an engine
     // that lives: the window's link is closed as a dead engine would leave it.
     // Called with the link idle, or from under a box, while the link thread
@@ -170,13 +199,11 @@ class WindowFixture : public ::testing::Test, public WindowDriver
         m_dirs.Write("game/machine.cfg", "");
         SetGameDirectory(m_dirs.str() + "/game");
         m_logBefore = wxLog::GetActiveTarget();
-        m_frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(500, 500));
+        OpenWindow();
     }
     void TearDown() override
     {
-        ReleaseReplies();
-        delete m_frame;
-        m_frame = nullptr;
+        CloseWindow();
         StopEngine();
         unsetenv("ZORVANI_REGISTRY_FILE");
     }
@@ -184,13 +211,7 @@ class WindowFixture : public ::testing::Test, public WindowDriver
     // The registry file names the client folder and this game folder.
     void SetGameDirectory(const std::string& game)
     {
-        const std::string registry =
-            "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + m_dirs.str() +
-            "/client\n" +
-            "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-            "Directory=" +
-            game + "\n";
-        setenv("ZORVANI_REGISTRY_FILE", m_dirs.Write("registry.ini", registry).c_str(), 1);
+        UseRegistryFile(m_dirs, RegistryText(m_dirs.str() + "/client", game));
     }
 
     zvtest::TempDir m_dirs;

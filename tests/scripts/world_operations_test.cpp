@@ -46,7 +46,7 @@ class WorldOperationsTest : public ::testing::Test, public zvtest::InstallFixtur
     void SetUp() override
     {
         zvtest::UseOwnIpcNamespace();
-        m_server = std::make_unique<enginesim::Server>("Docking Station", 1u << 20);
+        m_server = std::make_unique<enginesim::Server>(kGameName, 1u << 20);
         ASSERT_TRUE(m_server->Open());
         m_server->Start(
             [this](const enginesim::Request& r)

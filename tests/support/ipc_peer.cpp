@@ -52,7 +52,7 @@ void WaitForInputEnd()
 
 int HoldMutex(const std::string& name)
 {
-    ipc::ObjectPtr mutex = ipc::OpenNamedMutex(name + "_mutex");
+    ipc::ObjectPtr mutex = ipc::OpenNamedMutex(zv::block::NamesFor(name).mutex);
     if (!mutex)
         return 1;
     const ipc::MutexWait wait = ipc::WaitMutex(mutex.get(), 10000);
@@ -68,10 +68,11 @@ int HoldMutex(const std::string& name)
 int SilentEngine(const std::string& name, std::uint32_t capacity)
 {
     namespace block = zv::block;
-    ipc::ObjectPtr mutex = ipc::CreateNamedMutex(name + "_mutex");
-    ipc::ObjectPtr request = ipc::CreateNamedEvent(name + "_request", false);
-    ipc::ObjectPtr result = ipc::CreateNamedEvent(name + "_result", true);
-    ipc::ObjectPtr mapping = ipc::CreateNamedMapping(name + "_mem", block::kHeaderSize + capacity);
+    const block::ObjectNames names = block::NamesFor(name);
+    ipc::ObjectPtr mutex = ipc::CreateNamedMutex(names.mutex);
+    ipc::ObjectPtr request = ipc::CreateNamedEvent(names.request, false);
+    ipc::ObjectPtr result = ipc::CreateNamedEvent(names.result, true);
+    ipc::ObjectPtr mapping = ipc::CreateNamedMapping(names.mapping, block::kHeaderSize + capacity);
     std::size_t size = 0;
     ipc::ViewPtr view = mapping ? ipc::MapView(mapping.get(), &size) : nullptr;
     if (!mutex || !request || !result || !view || size < block::kHeaderSize)
@@ -89,9 +90,10 @@ int SilentEngine(const std::string& name, std::uint32_t capacity)
 
 int PingPong(const std::string& name)
 {
-    ipc::ObjectPtr mutex = ipc::CreateNamedMutex(name + "_mutex");
-    ipc::ObjectPtr request = ipc::CreateNamedEvent(name + "_request", false);
-    ipc::ObjectPtr result = ipc::CreateNamedEvent(name + "_result", true);
+    const zv::block::ObjectNames names = zv::block::NamesFor(name);
+    ipc::ObjectPtr mutex = ipc::CreateNamedMutex(names.mutex);
+    ipc::ObjectPtr request = ipc::CreateNamedEvent(names.request, false);
+    ipc::ObjectPtr result = ipc::CreateNamedEvent(names.result, true);
     if (!mutex || !request || !result)
         return 1;
     std::atomic<bool> stop{false};

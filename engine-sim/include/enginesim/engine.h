@@ -5,6 +5,7 @@
 #include "enginesim/protocol.h"
 #include "enginesim/scenario.h"
 #include "enginesim/world.h"
+#include "platform/shared_block.h"
 
 #include <atomic>
 #include <functional>
@@ -18,7 +19,7 @@ namespace enginesim
 class Server;
 
 // The game's name: what gnam answers and, by default, the shared objects' prefix.
-inline constexpr char kDefaultGameName[] = "Docking Station";
+inline constexpr const char* kDefaultGameName = zv::block::kGameName;
 
 class Engine
 {

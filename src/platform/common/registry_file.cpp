@@ -265,9 +265,8 @@ wxString RegistryFileHelp(const wxString& path)
     return "The client reads its folders from a registry file:\n" + path +
            "\nStart the client again to choose them, or write them into that file:\n" +
            wxString("[") + kClientKey +
-           "]\nDirectory=the Zorvani folder (the add-on's files are in its \"files\" folder)\n"
-           "[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking Station\\InstallBlast]\n"
-           "Directory=the Docking Station folder (it holds machine.cfg)";
+           "]\nDirectory=the Zorvani folder (the add-on's files are in its \"files\" folder)\n[" +
+           kGameKey + "]\nDirectory=the Docking Station folder (it holds machine.cfg)";
 }
 
 bool RegistryFile::KeyExists(const wxString& key)

@@ -11,8 +11,6 @@ namespace zv::cpx
 
 namespace block = zv::block;
 
-static_assert(kHeaderSize == block::kHeaderSize, "a CPX header is the block's header");
-
 Header ReadHeader(const unsigned char* b)
 {
     Header h;
