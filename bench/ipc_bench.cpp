@@ -28,6 +28,7 @@
 // benchmark alike.
 #include "game/caos_connection.h"
 #include "platform/engine_ipc.h"
+#include "platform/shared_block.h"
 #include "support/child_process.h"
 #include "support/ipc_namespace.h"
 #include "support/temp_dir.h"
@@ -323,9 +324,10 @@ void BM_LinkPingPong(benchmark::State& state)
     }
     if (!Settled(state, placement))
         return;
-    ipc::ObjectPtr mutex = ipc::OpenNamedMutex(name + "_mutex");
-    ipc::ObjectPtr request = ipc::OpenNamedEvent(name + "_request");
-    ipc::ObjectPtr result = ipc::OpenNamedEvent(name + "_result");
+    const zv::block::ObjectNames names = zv::block::NamesFor(name);
+    ipc::ObjectPtr mutex = ipc::OpenNamedMutex(names.mutex);
+    ipc::ObjectPtr request = ipc::OpenNamedEvent(names.request);
+    ipc::ObjectPtr result = ipc::OpenNamedEvent(names.result);
     ipc::ObjectPtr process = ipc::OpenProcess(static_cast<std::uint32_t>(peer.Id()));
     if (!mutex || !request || !result || !process)
     {

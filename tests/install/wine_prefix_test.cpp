@@ -38,7 +38,9 @@ TEST_P(SystemReg, GivesTheGamesFolder)
     wxString value = "untouched";
     EXPECT_EQ(zv::ReadSystemRegString(c.text, kKey, "Directory", value), c.found);
     if (c.found)
+    {
         EXPECT_EQ(value, wxString::FromUTF8(c.value));
+    }
 }
 
 const std::string kHead = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
@@ -149,7 +151,9 @@ TEST_F(DriveMap, TurnsWindowsPathsIntoLinuxPaths)
         EXPECT_EQ(zv::MapWindowsPath(m_prefix.string(), each.windows, linux), each.mapped)
             << each.windows;
         if (each.mapped)
+        {
             EXPECT_EQ(linux, each.linux) << each.windows;
+        }
     }
 }
 
