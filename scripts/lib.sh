@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What the scripts in this folder share; each sources it first:
 #   . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-# It sets $root (the checkout) and defines functions, nothing else: the
+# It sets $root (the checkout) and two constants and defines functions; the
 # sourcing script keeps its own shell options.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
