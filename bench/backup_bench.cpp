@@ -5,6 +5,7 @@
 //
 // Medians of the run and their ratio at the end. Set: --benchmark_repetitions.
 #include "install/file_installer.h"
+#include "install/game_directories.h"
 #include "install/game_paths.h"
 #include "support/child_process.h"
 #include "support/scripted_prompts.h"
@@ -41,8 +42,6 @@ const Kind kKinds[] = {
     {".gen", "Genetics", "Genetics"},       {".agents", "My Agents", "ResourceFiles"},
     {".blk", "Backgrounds", "Backgrounds"}, {".att", "Body Data", "BodyData"},
 };
-const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
-                                    "Images",      "Overlay Data", "My Agents", "Sounds"};
 
 class DropLog : public wxLog
 {
@@ -73,8 +72,9 @@ struct Workspace
     {
         fs::path files = root / "client" / "files";
         fs::create_directories(files);
-        for (const char* folder : kGameFolders)
-            fs::create_directories(root / "originals" / folder);
+        for (int i = 0; i < GameFolderCount; ++i)
+            fs::create_directories(root / "originals" /
+                                   GameDirectories::DefaultName(GameFolder(i)));
         std::mt19937 source(42), game(7);
         auto add = [&](const std::string& name, const Kind& kind, std::size_t size)
         {

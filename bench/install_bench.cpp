@@ -2,6 +2,7 @@
 // files in the same run; and how the scan and the update grow with the file count.
 // The files live in a fresh temporary folder ($TMPDIR or /tmp), never in the tree.
 #include "install/file_installer.h"
+#include "install/game_directories.h"
 #include "install/game_paths.h"
 #include "support/child_process.h"
 #include "support/scripted_prompts.h"
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
-                                    "Images",      "Overlay Data", "My Agents", "Sounds"};
 const char* const kKinds[] = {".c16", ".s16",    ".wav", ".catalogue",
                               ".gen", ".agents", ".blk", ".att"};
 
@@ -65,8 +64,8 @@ void FillSource(const fs::path& files, int count, int big)
 void FreshGame(const fs::path& game)
 {
     fs::remove_all(game);
-    for (const char* folder : kGameFolders)
-        fs::create_directories(game / folder);
+    for (int i = 0; i < GameFolderCount; ++i)
+        fs::create_directories(game / GameDirectories::DefaultName(GameFolder(i)));
 }
 
 Workspace& BigSource()

@@ -4,6 +4,7 @@
 #include "platform/whole_file.h"
 #include "platform/wine_prefix.h"
 
+#include <iterator>
 #include <wx/file.h>
 #include <wx/filefn.h>
 
@@ -12,21 +13,25 @@ namespace
 
 struct FolderKey
 {
+    GameFolder slot;
     const char* key;
     const char* defaultName;
 };
 
-// In slot order.
-const FolderKey kFolderKeys[GameFolderCount] = {
-    {"Backgrounds Directory", "Backgrounds"},
-    {"Body Data Directory", "Body Data"},
-    {"Catalogue Directory", "Catalogue"},
-    {"Genetics Directory", "Genetics"},
-    {"Images Directory", "Images"},
-    {"Overlay Data Directory", "Overlay Data"},
-    {"Resource Files Directory", "My Agents"},
-    {"Sounds Directory", "Sounds"},
+constexpr FolderKey kFolderKeys[] = {
+#include "install/game_folders.inc"
 };
+
+constexpr bool InSlotOrder()
+{
+    for (int i = 0; i < GameFolderCount; ++i)
+        if (kFolderKeys[i].slot != i)
+            return false;
+    return true;
+}
+static_assert(std::size(kFolderKeys) == GameFolderCount,
+              "game_folders.inc has a row for every slot");
+static_assert(InSlotOrder(), "game_folders.inc lists the slots in GameFolder's order");
 
 bool IsAbsolute(const std::string& value)
 {
@@ -40,6 +45,11 @@ bool IsAbsolute(const std::string& value)
 }
 
 } // namespace
+
+const char* GameDirectories::DefaultName(GameFolder folder)
+{
+    return kFolderKeys[folder].defaultName;
+}
 
 GameDirectories GameDirectories::Defaults()
 {

@@ -31,6 +31,8 @@ class GameDirectories
                                  const wxString& winePrefix = wxString());
     // Every slot set to g_gameDir + its default folder name.
     static GameDirectories Defaults();
+    // The folder's name in a standard installation, inside the game's folder.
+    static const char* DefaultName(GameFolder folder);
 
     // One folder; always a complete path, or machine.cfg's own text when no
     // drive of the game's Wine prefix holds it.

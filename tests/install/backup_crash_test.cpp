@@ -3,6 +3,7 @@
 // is byte for byte what it was before the add-on came.
 #include "install/addon_removal.h"
 #include "install/file_installer.h"
+#include "install/game_directories.h"
 #include "install/killed_rewrite.h"
 #include "support/install_support.h"
 
@@ -33,9 +34,9 @@ class BackupCrashTest : public zvtest::KilledRewriteTest
             {"a.catalogue", "Catalogue"},      {"pic.c16", "Images"},
             {"over_abcd.c16", "Overlay Data"}, {"song.wav", "Sounds"},
             {"norn.att", "Body Data"},         {"toy.agents", "My Agents"}};
-        for (const char* folder : {"Backgrounds", "Body Data", "Catalogue", "Genetics", "Images",
-                                   "Overlay Data", "My Agents", "Sounds"})
-            std::filesystem::create_directories(m_dir.path() / "game" / folder);
+        for (int i = 0; i < GameFolderCount; ++i)
+            std::filesystem::create_directories(m_dir.path() / "game" /
+                                                GameDirectories::DefaultName(GameFolder(i)));
         for (const auto& k : kept)
         {
             m_dir.Write(std::string("game/") + k[1] + "/" + k[0],

@@ -142,7 +142,10 @@ TEST_F(GameDirectoriesTest, MissingMachineCfgGivesDefaults)
     g_gameDir = wxString(dir.str());
     GameDirectories dirs = GameDirectories::Read();
     for (int i = 0; i < GameFolderCount; ++i)
+    {
         EXPECT_EQ(dirs.Folder(GameFolder(i)), g_gameDir + Sep() + kDefaults[i]);
+        EXPECT_STREQ(GameDirectories::DefaultName(GameFolder(i)), kDefaults[i]);
+    }
 }
 
 TEST_F(GameDirectoriesTest, ReadsMachineCfgFromTheGameFolder)

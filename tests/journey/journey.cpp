@@ -1,6 +1,7 @@
 #include "journey/journey.h"
 
 #include "install/file_list.h"
+#include "install/game_directories.h"
 
 #include <algorithm>
 #include <chrono>
@@ -207,9 +208,8 @@ bool Journey::Prepare()
         fs::copy_file(fs::path(m_settings.sourceDir) / "demo" / "game" / f,
                       fs::path(m_gameDir) / f);
     // The game's own folders, which the installer copies into but never creates.
-    for (const char* d : {"Backgrounds", "Body Data", "Catalogue", "Genetics", "Images",
-                          "Overlay Data", "My Agents", "Sounds"})
-        fs::create_directories(fs::path(m_gameDir) / d);
+    for (int i = 0; i < GameFolderCount; ++i)
+        fs::create_directories(fs::path(m_gameDir) / GameDirectories::DefaultName(GameFolder(i)));
     SaveWorld(false);
     const fs::path registry = work / "registry.ini";
     WriteFile(registry,

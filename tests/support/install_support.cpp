@@ -1,4 +1,5 @@
 #include "support/install_support.h"
+#include "install/game_directories.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -6,14 +7,6 @@
 
 namespace zvtest
 {
-
-namespace
-{
-
-const char* const kGameFolders[] = {"Backgrounds", "Body Data",    "Catalogue", "Genetics",
-                                    "Images",      "Overlay Data", "My Agents", "Sounds"};
-
-} // namespace
 
 std::string Le32(std::int32_t v)
 {
@@ -64,8 +57,9 @@ TreeImage ImageOf(const std::filesystem::path& root)
 InstallFixture::InstallFixture()
 {
     std::filesystem::create_directories(m_dir.path() / "client" / "files");
-    for (const char* folder : kGameFolders)
-        std::filesystem::create_directories(m_dir.path() / "game" / folder);
+    for (int i = 0; i < GameFolderCount; ++i)
+        std::filesystem::create_directories(m_dir.path() / "game" /
+                                            GameDirectories::DefaultName(GameFolder(i)));
     g_programDir = wxString((m_dir.path() / "client").string());
     g_gameDir = wxString((m_dir.path() / "game").string());
 }
