@@ -6,8 +6,6 @@
 #include "install/startup_world.h"
 #include "platform/text_bytes.h"
 
-const char kGameName[] = "Docking Station";
-
 EngineCommand EngineCommandIn(const wxString& gameDir)
 {
     EngineCommand command;

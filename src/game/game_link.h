@@ -91,9 +91,6 @@ class GameLink
     Prompts* m_prompts = nullptr;
 };
 
-// The game name that prefixes the engine's shared objects.
-extern const char kGameName[];
-
 // How the game's engine is started: engine.exe in the game's folder, with the
 // game's name as its one argument. The process gets the argument vector, so
 // blanks, quotes or a ";" in the folder's path reach no shell and split
