@@ -176,9 +176,14 @@ int ReadCommandLine(int argc, char** argv, Arguments& args)
             std::cout << kUsage;
             return 0;
         }
-        if (c == '?')
+        const int index = (c == ':' ? optopt : c) - zv::kFirstLongOption;
+        const Option* found =
+            c != '?' && index >= 0 && index < kOptionCount ? &kOptions[index] : nullptr;
+        // A value given to an option that takes none: glibc's getopt_long says
+        // '?', MinGW-w64's ':' (for --help too). Either way the word is not one of ours.
+        if (!found || (c == ':' && found->takes == Takes::Nothing))
             return BadUsage("unknown option " + zv::RefusedOption(argv));
-        const Option& o = kOptions[(c == ':' ? optopt : c) - zv::kFirstLongOption];
+        const Option& o = *found;
         const std::string name = std::string("--") + o.name;
         Given given;
         given.text = optarg;

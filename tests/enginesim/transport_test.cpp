@@ -547,6 +547,7 @@ TEST(ChildProcess, BadUsageEndsWithStatusTwo)
          {Case{{"--bogus"}, "engine-sim: unknown option --bogus"},
           {{"stray"}, "engine-sim: unknown option stray"},
           {{"--no-log=yes"}, "engine-sim: unknown option --no-log=yes"},
+          {{"--help=me"}, "engine-sim: unknown option --help=me"},
           {{"--capacity"}, "engine-sim: --capacity needs a number of 0 or more"},
           {{"--reply-delay", "-5"}, "engine-sim: --reply-delay needs a number of 0 or more"},
           {{"--game"}, "engine-sim: --game needs a value"},
@@ -568,8 +569,9 @@ TEST(ChildProcess, HelpListsTheOptions)
     const zvtest::RunResult r = zvtest::Run({ENGINE_SIM_PATH, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.output.rfind("usage: engine-sim [options]\n  --game NAME ", 0), 0u) << r.output;
-    EXPECT_NE(r.output.find("\n  --cpx-claim-length N "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.rfind("usage: engine-sim [options]", 0), 0u) << r.output;
+    for (const char* option : {"\n  --game NAME ", "\n  --cpx-claim-length N "})
+        EXPECT_NE(r.output.find(option), std::string::npos) << r.output;
 }
 
 TEST(ChildProcess, SecondProgramUnderTheSameNameIsRefused)

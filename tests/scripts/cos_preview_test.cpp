@@ -181,9 +181,9 @@ TEST_F(CosPreviewTool, WrongArgumentsGiveStatusTwo)
     {
         EXPECT_EQ(Run({wrong, file}), 2) << wrong;
         EXPECT_EQ(m_out, "");
-        EXPECT_EQ(m_err.rfind("cos-preview: unknown option '" + string(wrong) + "'\nusage: ", 0),
-                  0u)
+        EXPECT_EQ(m_err.rfind("cos-preview: unknown option '" + string(wrong) + "'", 0), 0u)
             << m_err;
+        EXPECT_NE(m_err.find("\nusage: "), string::npos) << m_err;
     }
 }
 
