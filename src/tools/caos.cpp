@@ -8,11 +8,11 @@
 // Add-on authors call it in loops, so it stays a small program: the engine
 // link in plain C++, no class library to start.
 #include "game/engine_link.h"
-#include "platform/command_line.h"
 #include "platform/cpx.h"
 
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <string>
 #include <unistd.h>
 
@@ -42,16 +42,10 @@ std::string ReadAll(std::FILE* in)
     return bytes;
 }
 
-enum Option
-{
-    kGame = zv::kFirstLongOption,
-    kCpx,
-    kHelp
-};
-
-const option kOptions[] = {{"game", required_argument, nullptr, kGame},
-                           {"cpx", required_argument, nullptr, kCpx},
-                           {"help", no_argument, nullptr, kHelp},
+// Long options only, but for -h; a bad one gets the usage line, not its name.
+const option kOptions[] = {{"game", required_argument, nullptr, 'g'},
+                           {"cpx", required_argument, nullptr, 'c'},
+                           {"help", no_argument, nullptr, 'h'},
                            {nullptr, 0, nullptr, 0}};
 
 } // namespace
@@ -74,15 +68,15 @@ int main(int argc, char** argv)
     for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;)
     {
         lastValue = optarg;
-        if (c == kGame)
+        if (c == 'g')
             game = optarg;
-        else if (c == kCpx)
+        else if (c == 'c')
         {
             route.kind = EngineRoute::Kind::Cpx;
             if (!zv::cpx::ParseEndpoint(optarg, route.server))
                 return Usage();
         }
-        else if (c == 'h' || c == kHelp)
+        else if (c == 'h')
         {
             Usage();
             return 0;
