@@ -5,6 +5,7 @@
 #include "enginesim/cpx_server.h"
 #include "enginesim/engine.h"
 #include "enginesim/server.h"
+#include "platform/command_line.h"
 #include "platform/shared_block.h"
 
 #include <atomic>
@@ -16,10 +17,12 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -55,11 +58,152 @@ const char kUsage[] =
     "  --cpx-never-answer         CPX: take connections and never send anything\n"
     "  --cpx-claim-length N       CPX: reply headers claim N data bytes\n";
 
+// What the command line asks for; the rest of the program reads only this.
+struct Arguments
+{
+    std::string game = enginesim::kDefaultGameName;
+    std::string scenario, logPath;
+    long long capacity = static_cast<long long>(zv::block::kStandInCapacity);
+    bool capacityGiven = false, fixedClock = false, noLog = false;
+    long long holdAtStart = -1;
+    long long commandBudget = -1;
+    // Faults given here replace the scenario's.
+    enginesim::Faults faults;
+    bool faultsGiven = false;
+    bool cpx = false;
+    zv::cpx::Endpoint cpxEndpoint;
+};
+
+// What follows an option: nothing, a word, a whole number of 0 or more, or
+// (for --cpx) an endpoint that may be left out.
+enum class Takes
+{
+    Nothing,
+    Text,
+    Number,
+    Endpoint
+};
+
+// An option's value, read as the option takes it.
+struct Given
+{
+    const char* text = nullptr;
+    long long number = 0;
+    zv::cpx::Endpoint endpoint;
+};
+
+struct Option
+{
+    const char* name;
+    Takes takes;
+    void (*apply)(Arguments&, const Given&);
+};
+
+// The options as --help lists them, each with what it sets.
+const Option kOptions[] = {
+    {"game", Takes::Text, [](auto& a, auto& g) { a.game = g.text; }},
+    {"scenario", Takes::Text, [](auto& a, auto& g) { a.scenario = g.text; }},
+    {"capacity", Takes::Number,
+     [](auto& a, auto& g) { a.capacity = g.number, a.capacityGiven = true; }},
+    {"log", Takes::Text, [](auto& a, auto& g) { a.logPath = g.text; }},
+    {"no-log", Takes::Nothing, [](auto& a, auto&) { a.noLog = true; }},
+    {"fixed-clock", Takes::Nothing, [](auto& a, auto&) { a.fixedClock = true; }},
+    {"command-budget", Takes::Number, [](auto& a, auto& g) { a.commandBudget = g.number; }},
+    {"reply-delay", Takes::Number,
+     [](auto& a, auto& g)
+     { a.faults.replyDelayMs = static_cast<int>(g.number), a.faultsGiven = true; }},
+    {"hold-mutex", Takes::Number, [](auto& a, auto& g) { a.holdAtStart = g.number; }},
+    {"wrong-magic", Takes::Nothing,
+     [](auto& a, auto&) { a.faults.wrongMagic = a.faultsGiven = true; }},
+    {"claim-capacity", Takes::Number,
+     [](auto& a, auto& g)
+     { a.faults.claimedCapacity = static_cast<std::uint32_t>(g.number), a.faultsGiven = true; }},
+    {"no-nul", Takes::Nothing,
+     [](auto& a, auto&) { a.faults.replyWithoutNul = a.faultsGiven = true; }},
+    {"exit-while-waiting", Takes::Nothing,
+     [](auto& a, auto&) { a.faults.exitWhileWaiting = a.faultsGiven = true; }},
+    {"cpx", Takes::Endpoint, [](auto& a, auto& g) { a.cpx = true, a.cpxEndpoint = g.endpoint; }},
+    {"cpx-close-after-header", Takes::Nothing,
+     [](auto& a, auto&) { a.faults.cpxCloseAfterHeader = a.faultsGiven = true; }},
+    {"cpx-close-halfway", Takes::Nothing,
+     [](auto& a, auto&) { a.faults.cpxCloseHalfway = a.faultsGiven = true; }},
+    {"cpx-never-answer", Takes::Nothing,
+     [](auto& a, auto&) { a.faults.cpxNeverAnswer = a.faultsGiven = true; }},
+    {"cpx-claim-length", Takes::Number,
+     [](auto& a, auto& g)
+     { a.faults.cpxClaimedLength = static_cast<std::uint32_t>(g.number), a.faultsGiven = true; }},
+};
+constexpr int kOptionCount = static_cast<int>(std::size(kOptions));
+constexpr int kHelp = zv::kFirstLongOption + kOptionCount;
+
 bool Number(const char* text, long long& out)
 {
     char* end = nullptr;
     out = std::strtoll(text, &end, 10);
     return *text && !*end && out >= 0;
+}
+
+int BadUsage(const std::string& what)
+{
+    std::cerr << "engine-sim: " << what << "\n" << kUsage;
+    return 2;
+}
+
+// Reads the command line into args: -1 when the program is to go on,
+// otherwise the status to end with (the options shown, or bad usage said).
+int ReadCommandLine(int argc, char** argv, Arguments& args)
+{
+    std::vector<option> table;
+    for (int i = 0; i < kOptionCount; ++i)
+    {
+        const Takes takes = kOptions[i].takes;
+        table.push_back({kOptions[i].name,
+                         takes == Takes::Nothing    ? no_argument
+                         : takes == Takes::Endpoint ? optional_argument
+                                                    : required_argument,
+                         nullptr, zv::kFirstLongOption + i});
+    }
+    table.push_back({"help", no_argument, nullptr, kHelp});
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0;
+    // "+": the stand-in takes no operands, so the first word that is no option
+    // is an unknown one, wherever it stands.
+    for (int c; (c = getopt_long(argc, argv, "+:h", table.data(), nullptr)) != -1;)
+    {
+        if (c == 'h' || c == kHelp)
+        {
+            std::cout << kUsage;
+            return 0;
+        }
+        const int index = (c == ':' ? optopt : c) - zv::kFirstLongOption;
+        const Option* found =
+            c != '?' && index >= 0 && index < kOptionCount ? &kOptions[index] : nullptr;
+        // A value given to an option that takes none: glibc's getopt_long says
+        // '?', MinGW-w64's ':' (for --help too). Either way the word is not one of ours.
+        if (!found || (c == ':' && found->takes == Takes::Nothing))
+            return BadUsage("unknown option " + zv::RefusedOption(argv));
+        const Option& o = *found;
+        const std::string name = std::string("--") + o.name;
+        Given given;
+        given.text = optarg;
+        // The endpoint may also be the next word; a following option is not one.
+        if (o.takes == Takes::Endpoint && !given.text && optind < argc &&
+            std::strncmp(argv[optind], "--", 2) != 0)
+            given.text = argv[optind++];
+        if (c == ':')
+            return BadUsage(name + (o.takes == Takes::Number ? " needs a number of 0 or more"
+                                                             : " needs a value"));
+        if (o.takes == Takes::Number && !Number(given.text, given.number))
+            return BadUsage(name + " needs a number of 0 or more");
+        if (o.takes == Takes::Endpoint && given.text &&
+            !zv::cpx::ParseEndpoint(given.text, given.endpoint, true))
+            return BadUsage(name + " takes PORT or HOST:PORT, not " + given.text);
+        o.apply(args, given);
+    }
+    if (optind < argc)
+        return BadUsage(std::string("unknown option ") + argv[optind]);
+    return -1;
 }
 
 std::string Stamp()
@@ -85,116 +229,25 @@ std::string Stamp()
 
 int main(int argc, char** argv)
 {
-    std::string game = enginesim::kDefaultGameName;
-    std::string scenario, logPath;
-    long long capacity = static_cast<long long>(zv::block::kStandInCapacity);
-    bool capacityGiven = false, fixedClock = false, noLog = false;
-    long long holdAtStart = -1;
-    long long commandBudget = -1;
-    enginesim::Faults faults;
-    bool faultsGiven = false;
-    bool cpx = false;
-    zv::cpx::Endpoint cpxEndpoint;
-
-    for (int k = 1; k < argc; ++k)
-    {
-        std::string a = argv[k];
-        auto value = [&](long long& out)
-        {
-            if (k + 1 >= argc || !Number(argv[k + 1], out))
-            {
-                std::cerr << "engine-sim: " << a << " needs a number of 0 or more\n" << kUsage;
-                std::exit(2);
-            }
-            ++k;
-        };
-        auto text = [&](std::string& out)
-        {
-            if (k + 1 >= argc)
-            {
-                std::cerr << "engine-sim: " << a << " needs a value\n" << kUsage;
-                std::exit(2);
-            }
-            out = argv[++k];
-        };
-        long long n = 0;
-        if (a == "--game")
-            text(game);
-        else if (a == "--scenario")
-            text(scenario);
-        else if (a == "--log")
-            text(logPath);
-        else if (a == "--no-log")
-            noLog = true;
-        else if (a == "--capacity")
-            value(capacity), capacityGiven = true;
-        else if (a == "--fixed-clock")
-            fixedClock = true;
-        else if (a == "--command-budget")
-            value(commandBudget);
-        else if (a == "--reply-delay")
-            value(n), faults.replyDelayMs = static_cast<int>(n), faultsGiven = true;
-        else if (a == "--hold-mutex")
-            value(holdAtStart);
-        else if (a == "--wrong-magic")
-            faults.wrongMagic = faultsGiven = true;
-        else if (a == "--claim-capacity")
-            value(n), faults.claimedCapacity = static_cast<std::uint32_t>(n), faultsGiven = true;
-        else if (a == "--no-nul")
-            faults.replyWithoutNul = faultsGiven = true;
-        else if (a == "--exit-while-waiting")
-            faults.exitWhileWaiting = faultsGiven = true;
-        else if (a == "--cpx")
-        {
-            cpx = true;
-            // The endpoint is optional: a following option is not one.
-            if (k + 1 < argc && std::strncmp(argv[k + 1], "--", 2) != 0)
-            {
-                if (!zv::cpx::ParseEndpoint(argv[k + 1], cpxEndpoint, true))
-                {
-                    std::cerr << "engine-sim: --cpx takes PORT or HOST:PORT, not " << argv[k + 1]
-                              << "\n"
-                              << kUsage;
-                    return 2;
-                }
-                ++k;
-            }
-        }
-        else if (a == "--cpx-close-after-header")
-            faults.cpxCloseAfterHeader = faultsGiven = true;
-        else if (a == "--cpx-close-halfway")
-            faults.cpxCloseHalfway = faultsGiven = true;
-        else if (a == "--cpx-never-answer")
-            faults.cpxNeverAnswer = faultsGiven = true;
-        else if (a == "--cpx-claim-length")
-            value(n), faults.cpxClaimedLength = static_cast<std::uint32_t>(n), faultsGiven = true;
-        else if (a == "--help" || a == "-h")
-        {
-            std::cout << kUsage;
-            return 0;
-        }
-        else
-        {
-            std::cerr << "engine-sim: unknown option " << a << "\n" << kUsage;
-            return 2;
-        }
-    }
+    Arguments args;
+    if (const int status = ReadCommandLine(argc, argv, args); status >= 0)
+        return status;
 
     std::ofstream logFile;
-    if (!logPath.empty() && !noLog)
+    if (!args.logPath.empty() && !args.noLog)
     {
-        logFile.open(logPath, std::ios::app | std::ios::binary);
+        logFile.open(args.logPath, std::ios::app | std::ios::binary);
         if (!logFile)
         {
-            std::cerr << "engine-sim: cannot open log file " << logPath << "\n";
+            std::cerr << "engine-sim: cannot open log file " << args.logPath << "\n";
             return 2;
         }
     }
-    std::ostream& log = logPath.empty() ? std::cerr : logFile;
+    std::ostream& log = args.logPath.empty() ? std::cerr : logFile;
     std::mutex logMutex;
     auto logLine = [&](const std::string& text)
     {
-        if (noLog)
+        if (args.noLog)
             return;
         std::lock_guard<std::mutex> lock(logMutex);
         log << Stamp() << text << std::flush;
@@ -204,52 +257,53 @@ int main(int argc, char** argv)
     // A clock that never moves on its own, in place before the scenario loads:
     // stopping the running one afterwards would keep whatever ticks passed while
     // the scenario was read, and a busy machine would see ages one tick older.
-    if (fixedClock)
+    if (args.fixedClock)
         engine.WithWorld([](enginesim::World& w)
                          { w.UseTimeSource(std::make_shared<enginesim::SteppedClock>()); });
-    if (!scenario.empty())
+    if (!args.scenario.empty())
     {
         std::string error;
-        if (!engine.LoadScenarioFile(scenario, error))
+        if (!engine.LoadScenarioFile(args.scenario, error))
         {
-            std::cerr << "engine-sim: scenario " << scenario << ": " << error << "\n";
+            std::cerr << "engine-sim: scenario " << args.scenario << ": " << error << "\n";
             return 2;
         }
     }
     enginesim::ScenarioSettings settings = engine.LastSettings();
     // The command line wins over the scenario.
-    if (!capacityGiven && settings.capacity)
-        capacity = settings.capacity;
-    if (!faultsGiven && settings.hasFaults)
-        faults = settings.faults;
-    if (holdAtStart < 0)
-        holdAtStart = settings.holdMutexAtStartMs;
-    if (fixedClock)
+    if (!args.capacityGiven && settings.capacity)
+        args.capacity = settings.capacity;
+    if (!args.faultsGiven && settings.hasFaults)
+        args.faults = settings.faults;
+    if (args.holdAtStart < 0)
+        args.holdAtStart = settings.holdMutexAtStartMs;
+    if (args.fixedClock)
         engine.WithWorld([](enginesim::World& w) { w.SetClockRunning(false); });
-    if (commandBudget >= 0)
+    if (args.commandBudget >= 0)
         engine.WithWorld([&](enginesim::World& w)
-                         { w.SetCommandBudget(static_cast<std::uint64_t>(commandBudget)); });
-    if (capacity < 16 || capacity > 0x7FFFFFFF)
+                         { w.SetCommandBudget(static_cast<std::uint64_t>(args.commandBudget)); });
+    if (args.capacity < 16 || args.capacity > 0x7FFFFFFF)
     {
         std::cerr << "engine-sim: capacity must be 16 to 2147483647 bytes\n";
         return 2;
     }
 
-    enginesim::Server server(game, static_cast<std::uint32_t>(capacity), faults);
+    enginesim::Server server(args.game, static_cast<std::uint32_t>(args.capacity), args.faults);
     if (!server.Open())
     {
         if (server.NameTaken())
-            std::cerr << "engine-sim: another engine is already running as \"" << game
+            std::cerr << "engine-sim: another engine is already running as \"" << args.game
                       << "\" (its shared objects exist); stop it first, or use --game with another "
                          "name\n";
         else
-            std::cerr << "engine-sim: cannot create the shared objects of \"" << game << "\"\n";
+            std::cerr << "engine-sim: cannot create the shared objects of \"" << args.game
+                      << "\"\n";
         return 1;
     }
     engine.AttachServer(&server);
     // A line per exchange, written before the reply is signalled: whoever has
     // the reply finds it in the log.
-    if (!noLog)
+    if (!args.noLog)
         server.onExchange = [&](const enginesim::Request& rq, const enginesim::Reply& rp)
         { logLine(enginesim::FormatExchange(rq, rp)); };
 
@@ -258,10 +312,10 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
 
     std::string world = engine.WithWorld([](enginesim::World& w) { return w.Name(); });
-    logLine("engine-sim serving \"" + game + "\", data area " + std::to_string(capacity) +
+    logLine("engine-sim serving \"" + args.game + "\", data area " + std::to_string(args.capacity) +
             " bytes, world \"" + enginesim::EscapeForLog(world) + "\"\n");
     // "ready" comes only once the mutex is held, so a client that follows finds it taken.
-    if (holdAtStart > 0 && !server.HoldMutexFor(static_cast<int>(holdAtStart)))
+    if (args.holdAtStart > 0 && !server.HoldMutexFor(static_cast<int>(args.holdAtStart)))
     {
         std::cerr << "engine-sim: could not take the engine's mutex\n";
         return 1;
@@ -269,21 +323,21 @@ int main(int argc, char** argv)
     server.Start(engine.AsHandler());
 
     enginesim::CpxServer cpxServer(server);
-    if (cpx)
+    if (args.cpx)
     {
         std::string why;
-        if (!cpxServer.Listen(cpxEndpoint, &why))
+        if (!cpxServer.Listen(args.cpxEndpoint, &why))
         {
-            std::cerr << "engine-sim: cannot serve CPX on " << zv::cpx::FormatEndpoint(cpxEndpoint)
-                      << ": " << why << "\n";
+            std::cerr << "engine-sim: cannot serve CPX on "
+                      << zv::cpx::FormatEndpoint(args.cpxEndpoint) << ": " << why << "\n";
             return 1;
         }
-        cpxEndpoint.port = cpxServer.port();
+        args.cpxEndpoint.port = cpxServer.port();
         cpxServer.onRefusal = [&](const std::string& what)
         { logLine("CPX refused: \"" + enginesim::EscapeForLog(what) + "\"\n"); };
         cpxServer.Start();
-        logLine("engine-sim serving CPX on " + zv::cpx::FormatEndpoint(cpxEndpoint) + "\n");
-        std::cout << "cpx " << zv::cpx::FormatEndpoint(cpxEndpoint) << "\n";
+        logLine("engine-sim serving CPX on " + zv::cpx::FormatEndpoint(args.cpxEndpoint) + "\n");
+        std::cout << "cpx " << zv::cpx::FormatEndpoint(args.cpxEndpoint) << "\n";
     }
     std::cout << "ready" << std::endl;
 

@@ -2,57 +2,43 @@
 #include "install/startup_world.h"
 
 #include "game/caos_texts.h"
-#include "platform/shared_block.h"
 #include "platform/text_bytes.h"
 
 #include <algorithm>
 #include <wx/log.h>
-
-namespace block = zv::block;
 
 CaosConnection::CaosConnection(const wxString& gameName) : CaosConnection(gameName, EngineRoute{})
 {
 }
 
 CaosConnection::CaosConnection(const wxString& gameName, const EngineRoute& route)
-    : m_gameName(gameName), m_route(route), m_transport(MakeTransport(zv::ToBytes(gameName), route))
+    : m_gameName(gameName), m_link(zv::ToBytes(gameName), route)
 {
 }
 
-CaosConnection::~CaosConnection()
-{
-    Disconnect();
-}
+CaosConnection::~CaosConnection() = default;
 
 void CaosConnection::UseRoute(const EngineRoute& route)
 {
-    Disconnect();
-    m_route = route;
-    m_transport = MakeTransport(zv::ToBytes(m_gameName), route);
-    m_failure = {};
+    m_link.UseRoute(route);
     m_notice = {};
 }
 
 bool CaosConnection::Connect()
 {
-    if (m_connected)
+    if (m_link.Connect())
         return true;
     if (m_gameName.empty())
     {
         wxLogMessage("Uoh, something wicked happened: No gamename");
-        m_failure = {LinkFailure::Kind::NotRunning, ""};
         return false;
     }
-    if (!m_transport->Open())
-        return Fail(LinkFailure{LinkFailure::Kind::NotRunning, ""});
-    m_connected = true;
-    return true;
+    return Fail();
 }
 
 void CaosConnection::Disconnect()
 {
-    m_transport->Close();
-    m_connected = false;
+    m_link.Disconnect();
 }
 
 namespace
@@ -113,51 +99,25 @@ bool CaosConnection::Execute(const wxString& text, wxString& reply)
 
 bool CaosConnection::Exchange(const wxString& text, wxString& reply)
 {
-    using Kind = LinkFailure::Kind;
-    if (!m_connected && !Connect())
+    if (!m_link.IsConnected() && !Connect())
         return false;
-
-    const std::string bytes = zv::ToBytes(text);
-    BlockState state;
-    if (!m_transport->Begin(state))
-        return Fail(LinkFailure{Kind::NotRunning, ""});
-    if (!state.magic)
-        return Fail(LinkFailure{Kind::WrongMagic, ""});
-    if (!block::FitsCapacity(bytes.size(), state.capacity))
-    {
-        const std::uint64_t room =
-            state.capacity > block::kRequestOverhead ? state.capacity - block::kRequestOverhead : 0;
-        return Fail(LinkFailure{Kind::TooLong, std::to_string(bytes.size()) + " bytes, room for " +
-                                                   std::to_string(room)});
-    }
     std::string replyText;
-    if (!m_transport->Finish(block::RequestBytes(bytes), replyText))
-        return Fail(LinkFailure{Kind::NoAnswer, ""});
-    m_failure = {};
+    if (!m_link.Execute(zv::ToBytes(text), replyText))
+        return Fail();
     m_notice.Answered();
     reply = zv::FromBytes(replyText);
     return true;
 }
 
-bool CaosConnection::Fail(LinkFailure failure)
+bool CaosConnection::Fail()
 {
-    // What the transport knows beats what the connection can guess from the step.
-    if (m_transport->LastFailure().kind != LinkFailure::Kind::None)
-        failure = m_transport->LastFailure();
-    Disconnect();
-    m_failure = failure;
     // Over shared memory the window's status says all there is (the game runs
     // or it does not). A CPX server stands between: only its reason tells a
     // player whether the game, the server or the network is at fault. Once
     // per reason, or each poll would repeat it.
-    if (m_route.kind == EngineRoute::Kind::Cpx && m_notice.IsNews(failure))
+    if (Route().kind == EngineRoute::Kind::Cpx && m_notice.IsNews(LastFailure()))
         wxLogMessage("%s", zv::FromBytes("Engine link: " + LastFailureText()));
     return false;
-}
-
-std::string CaosConnection::LastFailureText() const
-{
-    return DescribeFailure(m_failure, m_route, zv::ToBytes(m_gameName));
 }
 
 bool CaosConnection::IsWorldLoaded(wxString& worldName)

@@ -1,15 +1,16 @@
 // The client side of the running engine's CAOS interface: one CAOS text at a
 // time, synchronous, opening the way to the engine on demand. The way is the
 // engine's shared memory, or a CPX server over TCP (EngineRoute); the rules
-// are the same for both.
+// are the same for both and are EngineLink's. This class adds what the window
+// needs around them: texts as wxString, a watch on the exchange under way, and
+// the log line that says why a CPX link failed.
 #pragma once
 
-#include "game/engine_transport.h"
+#include "game/engine_link.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <wx/string.h>
 
 class CaosConnection
@@ -36,7 +37,7 @@ class CaosConnection
     // receives the engine's reply in every case (empty after a failure).
     bool IsWorldLoaded(wxString& worldName);
 
-    bool IsConnected() const { return m_connected; }
+    bool IsConnected() const { return m_link.IsConnected(); }
 
     // How long the exchange under way has waited for the engine; zero when none
     // is. Safe from any thread.
@@ -49,25 +50,22 @@ class CaosConnection
     void Retire() { m_retired = true; }
 
     // Why the last Connect or Execute failed (Kind::None after an answer).
-    const LinkFailure& LastFailure() const { return m_failure; }
+    const LinkFailure& LastFailure() const { return m_link.LastFailure(); }
     // The same as one line: where the engine was looked for and what went wrong.
-    std::string LastFailureText() const;
+    std::string LastFailureText() const { return m_link.LastFailureText(); }
 
     // Takes route from the next request on; an open connection is closed.
     void UseRoute(const EngineRoute& route);
-    const EngineRoute& Route() const { return m_route; }
+    const EngineRoute& Route() const { return m_link.Route(); }
 
   private:
     // One exchange: Execute's whole work, watched by its clock.
     bool Exchange(const wxString& text, wxString& reply);
-    // Closes the link and keeps why; over CPX, a reason that is news is logged.
-    bool Fail(LinkFailure failure);
+    // After a failure: over CPX, a reason that is news is logged.
+    bool Fail();
 
     wxString m_gameName;
-    EngineRoute m_route;
-    std::unique_ptr<EngineTransport> m_transport;
-    bool m_connected = false;
-    LinkFailure m_failure;
+    EngineLink m_link;
     FailureNotice m_notice;
     std::atomic<std::int64_t> m_waitingSince{0}; // steady clock, ns; 0: no exchange
     std::atomic<bool> m_lastAnswered{false};

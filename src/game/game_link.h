@@ -4,7 +4,6 @@
 
 #include "game/caos_connection.h"
 #include "game/poll_decision.h"
-#include "platform/shared_block.h"
 #include "prompts/prompts.h"
 
 #include <memory>
@@ -91,9 +90,6 @@ class GameLink
     // Where the link's operations show their boxes; not owned, null for a query-only link.
     Prompts* m_prompts = nullptr;
 };
-
-// The game name that prefixes the engine's shared objects.
-inline constexpr const char* kGameName = zv::block::kGameName;
 
 // How the game's engine is started: engine.exe in the game's folder, with the
 // game's name as its one argument. The process gets the argument vector, so

@@ -4,19 +4,17 @@
 //   caos --game NAME ...        another engine's objects
 //   caos --cpx [HOST:]PORT ...  the engine behind a CPX server (HOST defaults to 127.0.0.1)
 // Exit status: 0 the engine answered, 1 the exchange failed, 2 bad usage.
-#include "game/caos_connection.h"
-#include "game/game_link.h"
+//
+// Add-on authors call it in loops, so it stays a small program: the engine
+// link in plain C++, no class library to start.
+#include "game/engine_link.h"
 #include "platform/cpx.h"
-#include "platform/text_bytes.h"
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <iterator>
+#include <getopt.h>
 #include <string>
 #include <unistd.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,6 +32,22 @@ int Usage()
     return 2;
 }
 
+// The whole input as bytes.
+std::string ReadAll(std::FILE* in)
+{
+    std::string bytes;
+    char chunk[4096];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, in))
+        bytes.append(chunk, got);
+    return bytes;
+}
+
+// Long options only, but for -h; a bad one gets the usage line, not its name.
+const option kOptions[] = {{"game", required_argument, nullptr, 'g'},
+                           {"cpx", required_argument, nullptr, 'c'},
+                           {"help", no_argument, nullptr, 'h'},
+                           {nullptr, 0, nullptr, 0}};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,64 +61,53 @@ int main(int argc, char** argv)
     // scripts that read it.
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    wxInitializer init;
-    if (!init.IsOk())
-    {
-        std::fprintf(stderr, "caos: cannot initialise the library\n");
-        return 1;
-    }
-    // The link logs its failures for the window; here the one line below says it.
-    wxLogNull quiet;
-
     std::string game = kGameName;
     EngineRoute route;
-    std::string text;
-    bool haveText = false;
-    for (int i = 1; i < argc; ++i)
+    const char* lastValue = nullptr;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;)
     {
-        if (std::strcmp(argv[i], "--game") == 0)
-        {
-            if (++i >= argc)
-                return Usage();
-            game = argv[i];
-        }
-        else if (std::strcmp(argv[i], "--cpx") == 0)
+        lastValue = optarg;
+        if (c == 'g')
+            game = optarg;
+        else if (c == 'c')
         {
             route.kind = EngineRoute::Kind::Cpx;
-            if (++i >= argc || !zv::cpx::ParseEndpoint(argv[i], route.server))
+            if (!zv::cpx::ParseEndpoint(optarg, route.server))
                 return Usage();
         }
-        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        else if (c == 'h')
         {
             Usage();
             return 0;
         }
-        else if (!haveText &&
-                 (std::strncmp(argv[i], "--", 2) != 0 || std::strcmp(argv[i], "--") == 0))
-        {
-            if (std::strcmp(argv[i], "--") == 0 && ++i >= argc)
-                return Usage();
-            text = argv[i];
-            haveText = true;
-        }
         else
             return Usage();
     }
-    if (!haveText)
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    // One text at most; a "--" promises one, even a text that begins with "-"
+    // (the last word read is the "--" itself, not the value of an option).
+    const int texts = argc - optind;
+    const bool textPromised =
+        optind > 1 && argv[optind - 1] != lastValue && std::strcmp(argv[optind - 1], "--") == 0;
+    if (texts > 1 || (texts == 0 && textPromised))
+        return Usage();
+    std::string text;
+    if (texts == 1)
+        text = argv[optind];
+    else
+        text = ReadAll(stdin);
 
     // Bytes go through unchanged: the engine speaks its own code page.
-    CaosConnection connection(zv::FromBytes(game), route);
-    wxString reply;
-    if (!connection.Connect() || !connection.Execute(zv::FromBytes(text), reply))
+    EngineLink link(game, route);
+    std::string reply;
+    if (!link.Execute(text, reply))
     {
         // One line, the link's own reason.
-        std::fprintf(stderr, "caos: %s\n", connection.LastFailureText().c_str());
+        std::fprintf(stderr, "caos: %s\n", link.LastFailureText().c_str());
         return 1;
     }
-    const std::string bytes = zv::ToBytes(reply);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    if (!bytes.empty() && bytes.back() != '\n' && isatty(fileno(stdout)))
+    std::fwrite(reply.data(), 1, reply.size(), stdout);
+    if (!reply.empty() && reply.back() != '\n' && isatty(fileno(stdout)))
         std::fputc('\n', stdout);
     return 0;
 }

@@ -1,6 +1,7 @@
 // cos-preview: shows add-on authors how the client cuts their COS files, the
 // install, event and remove parts and every script-install request, without a
 // running game; with --check, where that cut or the game breaks the add-on.
+#include "platform/command_line.h"
 #include "scripts/cos_file.h"
 #include "scripts/cos_preview.h"
 
@@ -33,6 +34,18 @@ const char kUsage[] =
     "           column, code, text. Byte n of a text is written as code point n.\n"
     "Exit status: 0; with --check 1 when there are warnings; 2 when a file could\n"
     "not be read (the others are still shown) or the arguments are wrong.\n";
+
+enum Option
+{
+    kCheck = zv::kFirstLongOption,
+    kJson,
+    kHelp
+};
+
+const option kOptions[] = {{"check", no_argument, nullptr, kCheck},
+                           {"json", no_argument, nullptr, kJson},
+                           {"help", no_argument, nullptr, kHelp},
+                           {nullptr, 0, nullptr, 0}};
 
 bool WriteAll(const std::string& bytes)
 {
@@ -81,30 +94,26 @@ int main(int argc, char** argv)
 
     bool json = false;
     bool check = false;
-    bool optionsDone = false;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;)
     {
-        const std::string arg = argv[i];
-        if (!optionsDone && arg == "--")
-            optionsDone = true;
-        else if (!optionsDone && arg == "--json")
+        if (c == kJson)
             json = true;
-        else if (!optionsDone && arg == "--check")
+        else if (c == kCheck)
             check = true;
-        else if (!optionsDone && (arg == "-h" || arg == "--help"))
+        else if (c == 'h' || c == kHelp)
         {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        else if (!optionsDone && arg.size() > 1 && arg[0] == '-')
+        else
         {
-            std::fprintf(stderr, "cos-preview: unknown option '%s'\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "cos-preview: unknown option '%s'\n%s",
+                         zv::RefusedOption(argv).c_str(), kUsage);
             return 2;
         }
-        else
-            files.push_back(arg);
     }
+    const std::vector<std::string> files(argv + optind, argv + argc);
     if (files.empty())
     {
         std::fputs(kUsage, stderr);

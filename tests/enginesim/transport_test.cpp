@@ -539,17 +539,40 @@ TEST(ChildProcess, NoLogOptionServesAndWritesNothing)
 
 TEST(ChildProcess, BadUsageEndsWithStatusTwo)
 {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"},
-                                          {"--capacity"},
-                                          {"--reply-delay", "-5"},
-                                          {"--capacity", "8"},
-                                          {"--scenario", "/nonexistent/world.json"}})
+    struct Case
     {
-        args.insert(args.begin(), ENGINE_SIM_PATH);
-        zvtest::RunResult r = zvtest::Run(args);
-        EXPECT_EQ(r.status, 2) << args[1];
-        EXPECT_FALSE(r.errors.empty()) << args[1];
+        std::vector<std::string> args;
+        std::string firstLine; // of standard error
+    };
+    for (Case c :
+         {Case{{"--bogus"}, "engine-sim: unknown option --bogus"},
+          {{"stray"}, "engine-sim: unknown option stray"},
+          {{"--no-log=yes"}, "engine-sim: unknown option --no-log=yes"},
+          {{"--help=me"}, "engine-sim: unknown option --help=me"},
+          {{"--capacity"}, "engine-sim: --capacity needs a number of 0 or more"},
+          {{"--reply-delay", "-5"}, "engine-sim: --reply-delay needs a number of 0 or more"},
+          {{"--game"}, "engine-sim: --game needs a value"},
+          // The endpoint is left out when an option follows.
+          {{"--cpx", "--bogus"}, "engine-sim: unknown option --bogus"},
+          {{"--capacity", "8"}, "engine-sim: capacity must be 16 to 2147483647 bytes"},
+          {{"--scenario", "/nonexistent/world.json"}, "engine-sim: scenario "}})
+    {
+        c.args.insert(c.args.begin(), ENGINE_SIM_PATH);
+        zvtest::RunResult r = zvtest::Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[1];
+        EXPECT_EQ(r.output, "") << c.args[1];
+        EXPECT_EQ(r.errors.rfind(c.firstLine, 0), 0u) << r.errors;
     }
+}
+
+TEST(ChildProcess, HelpListsTheOptions)
+{
+    const zvtest::RunResult r = zvtest::Run({ENGINE_SIM_PATH, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.output.rfind("usage: engine-sim [options]", 0), 0u) << r.output;
+    for (const char* option : {"\n  --game NAME ", "\n  --cpx-claim-length N "})
+        EXPECT_NE(r.output.find(option), std::string::npos) << r.output;
 }
 
 TEST(ChildProcess, SecondProgramUnderTheSameNameIsRefused)

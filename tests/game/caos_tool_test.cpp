@@ -90,6 +90,21 @@ TEST_P(CaosTool, ReadsAWholeScriptRequestFromStandardInput)
     EXPECT_EQ(m_last.text, request);
 }
 
+// Options may follow the text; after "--" the text may begin with dashes.
+TEST_P(CaosTool, TextAndOptionsInAnyOrder)
+{
+    StartEngine();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"outv 1", "--game", "Docking Station"},
+          {"--", "--game"},
+          {"--", "-x"}})
+    {
+        const zvtest::RunResult r = Caos(args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.errors;
+        EXPECT_EQ(r.output, "echo:" + (args[0] == "--" ? args[1] : args[0]));
+    }
+}
+
 TEST_P(CaosTool, AnEngineErrorIsStillAnAnswer)
 {
     StartEngine();
@@ -112,6 +127,8 @@ TEST_P(CaosTool, FailuresAndBadUsage)
     EXPECT_EQ(Caos({"--game"}).status, 2);
     EXPECT_EQ(Caos({"--frobnicate", "outv 1"}).status, 2);
     EXPECT_EQ(Caos({"outv 1", "outv 2"}).status, 2);
+    // "--" promises a text; without one it is not read from standard input.
+    EXPECT_EQ(Caos({"--"}, "outv 1").status, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CaosTool, ::testing::Values(Way::SharedMemory, Way::Cpx),
@@ -127,6 +144,20 @@ TEST(CaosToolOptions, GameOptionNamesAnotherEngine)
     zvtest::RunResult r = zvtest::Run({CAOS_TOOL_PATH, "--game", "Other Game", "outv 1"});
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.output, "echo:outv 1");
+}
+
+TEST(CaosToolOptions, HelpIsTheUsageLine)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        const zvtest::RunResult r = zvtest::Run({CAOS_TOOL_PATH, help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.errors.rfind("usage: caos [--game NAME | --cpx [HOST:]PORT] [CAOS-TEXT]", 0),
+                  0u)
+            << r.errors;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
+    }
 }
 
 TEST(CaosToolOptions, CpxTakesAPortOrHostAndPort)

@@ -175,9 +175,29 @@ TEST_F(CosPreviewTool, WrongArgumentsGiveStatusTwo)
 {
     EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(m_out, "");
-    EXPECT_EQ(Run({"--jsn", File("a.cos", kFirst)}), 2);
-    EXPECT_EQ(m_out, "");
-    EXPECT_NE(m_err.find("--jsn"), string::npos);
+    const string file = File("a.cos", kFirst);
+    // The line names the word as written, a letter for a short option.
+    for (const char* wrong : {"--jsn", "--json=yes", "-x"})
+    {
+        EXPECT_EQ(Run({wrong, file}), 2) << wrong;
+        EXPECT_EQ(m_out, "");
+        EXPECT_EQ(m_err.rfind("cos-preview: unknown option '" + string(wrong) + "'", 0), 0u)
+            << m_err;
+        EXPECT_NE(m_err.find("\nusage: "), string::npos) << m_err;
+    }
+}
+
+TEST_F(CosPreviewTool, HelpOnStandardOutputAndOptionsAfterTheFiles)
+{
+    for (const char* help : {"--help", "-h"})
+    {
+        ASSERT_EQ(Run({help}), 0) << help;
+        EXPECT_EQ(m_out.rfind("usage: cos-preview [--check] [--json] FILE...\n", 0), 0u) << m_out;
+        EXPECT_EQ(m_err, "");
+    }
+    const string a = File("a.cos", kFirst);
+    ASSERT_EQ(Run({a, "--json"}), 0);
+    EXPECT_EQ(m_out, zv::FormatPreviewJson(zv::PreviewCosText(a, zv::FromBytes(kFirst))));
 }
 
 // One add-on: a script that never reaches "endm" in the first file, and a file
