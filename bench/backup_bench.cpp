@@ -1,9 +1,19 @@
 // Installing the add-on into a game folder where every name already exists, so
 // every original is kept in backup/ first, against cp of the originals into a
-// backup folder plus cp of the add-on's files over them, in the same run. The
-// files live in a fresh temporary folder ($TMPDIR or /tmp), never in the tree.
+// backup folder plus cp of the add-on's files over them. The two take turns in
+// one run, and the one that goes first changes every round, so a busy spell of
+// the machine or a warm cache falls on both alike. The counters are the figures:
+// the median of each, its spread (lowest and highest round), the ratio of the
+// medians, and how many kept copies share the original's bytes on the disk.
 //
-// Medians of the run and their ratio at the end. Set: --benchmark_repetitions.
+// Argument: 0 puts the client folder beside the game, in a fresh temporary folder
+// ($TMPDIR or /tmp), as on a player's Linux machine where both lie below the home
+// folder: the backup gives each original a second name (a hard link) rather than
+// copying it. 1 puts the client folder in /dev/shm, another file system, where
+// every original is copied, as on Windows: for comparison, since the digests then
+// read every byte once more and each replaced game file is a new file where cp
+// rewrites the old one. The cp side copies between the same folders as the
+// installation. Set: --benchmark_filter.
 #include "install/file_installer.h"
 #include "install/game_directories.h"
 #include "install/game_paths.h"
@@ -13,13 +23,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -28,6 +43,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+
+constexpr int kRounds = 8;
 
 // Each kind with the game's folder it goes to and its folder below backup/.
 struct Kind
@@ -64,13 +81,22 @@ struct Workspace
 {
     zvtest::TempDir dir;
     fs::path root = dir.path();
+    // The client's folder: beside the game, or on another file system.
+    std::unique_ptr<zvtest::TempDir> elsewhere;
+    fs::path client;
     // Per game folder, the add-on's files that go there.
     std::map<std::string, std::vector<std::string>> byFolder;
     std::map<std::string, std::string> backupOf;
+    std::size_t fileCount = 0;
+    // The game's files as Fresh left them, by device and inode.
+    std::set<std::pair<dev_t, ino_t>> originals;
 
-    Workspace()
+    explicit Workspace(bool clientElsewhere)
     {
-        fs::path files = root / "client" / "files";
+        if (clientElsewhere && fs::is_directory("/dev/shm"))
+            elsewhere = std::make_unique<zvtest::TempDir>(fs::path("/dev/shm"));
+        client = (elsewhere ? elsewhere->path() : root) / "client";
+        fs::path files = client / "files";
         fs::create_directories(files);
         for (int i = 0; i < GameFolderCount; ++i)
             fs::create_directories(root / "originals" /
@@ -82,57 +108,58 @@ struct Workspace
             WriteFile(root / "originals" / kind.gameFolder / name, size, game);
             byFolder[kind.gameFolder].push_back(name);
             backupOf[kind.gameFolder] = kind.backupFolder;
+            ++fileCount;
         };
         for (int i = 0; i < 2000; ++i)
             add("file" + std::to_string(i) + kKinds[i % 8].extension, kKinds[i % 8],
                 1024 + source() % 7168);
         for (int i = 0; i < 5; ++i)
             add("big" + std::to_string(i) + ".wav", kKinds[2], 20u << 20);
-        g_programDir = wxString(root / "client");
-        g_gameDir = wxString(root / "game");
     }
 
     // The game with its own files under every name; no list, no backup.
     void Fresh()
     {
         fs::remove_all(root / "game");
-        fs::remove_all(root / "client" / "backup");
-        fs::remove_all(root / "cp-backup");
-        fs::remove(root / "client" / "filelist.hxl");
+        fs::remove_all(client / "backup");
+        fs::remove_all(client / "cp-backup");
+        fs::remove(client / "filelist.hxl");
+        fs::remove(client / "filelist.tmp");
         fs::copy(root / "originals", root / "game", fs::copy_options::recursive);
+        g_programDir = wxString(client.string());
+        g_gameDir = wxString((root / "game").string());
+        originals.clear();
+        for (const auto& entry : fs::recursive_directory_iterator(root / "game"))
+        {
+            struct stat info;
+            if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0)
+                originals.insert({info.st_dev, info.st_ino});
+        }
+        ::sync();
+    }
+
+    // The kept copies below backup/ and how many of them are the game's own files
+    // under a second name rather than copies.
+    void CountKept(std::size_t& kept, std::size_t& linked) const
+    {
+        kept = linked = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(client / "backup"))
+        {
+            if (!entry.is_regular_file() || entry.path().filename() == "manifest")
+                continue;
+            ++kept;
+            struct stat info;
+            if (::stat(entry.path().c_str(), &info) == 0 &&
+                originals.count({info.st_dev, info.st_ino}))
+                ++linked;
+        }
     }
 };
 
-Workspace& Shared()
+// The commands of the cp side: per game folder, cp of the originals into a backup
+// folder of their kind, then cp of the add-on's files over them.
+std::vector<std::vector<std::string>> CpCommands(const Workspace& ws)
 {
-    static Workspace ws;
-    return ws;
-}
-
-void BM_InstallOverOriginals(benchmark::State& state)
-{
-    Workspace& ws = Shared();
-    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        ws.Fresh();
-        FileInstaller installer(prompts);
-        installer.Scan();
-        ::sync();
-        state.ResumeTiming();
-        wxArrayString failed;
-        if (!installer.InstallFiles(failed))
-            state.SkipWithError("installation failed");
-    }
-}
-BENCHMARK(BM_InstallOverOriginals)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// cp of the originals into a backup folder per kind, then cp of the add-on's files
-// over them: the same bytes moved as the installation moves, without the records.
-void BM_CpOriginalsAndFiles(benchmark::State& state)
-{
-    Workspace& ws = Shared();
     std::vector<std::vector<std::string>> commands;
     for (const auto& [folder, names] : ws.byFolder)
     {
@@ -140,57 +167,97 @@ void BM_CpOriginalsAndFiles(benchmark::State& state)
         for (const std::string& name : names)
         {
             keep.push_back((ws.root / "game" / folder / name).string());
-            install.push_back((ws.root / "client" / "files" / name).string());
+            install.push_back((ws.client / "files" / name).string());
         }
-        keep.push_back((ws.root / "cp-backup" / ws.backupOf[folder]).string() + "/");
+        keep.push_back((ws.client / "cp-backup" / ws.backupOf.at(folder)).string() + "/");
         install.push_back((ws.root / "game" / folder).string() + "/");
         commands.push_back(keep);
         commands.push_back(install);
     }
-    for (auto _ : state)
+    return commands;
+}
+
+double Median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n == 0 ? 0 : n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+void BM_InstallOverOriginalsAgainstCp(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Workspace ws(state.range(0) == 1);
+    const auto commands = CpCommands(ws);
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
+
+    auto install = [&]() -> double
     {
-        state.PauseTiming();
+        ws.Fresh();
+        FileInstaller installer(prompts);
+        installer.Scan();
+        wxArrayString failed;
+        const auto t0 = Clock::now();
+        const bool installed = installer.InstallFiles(failed);
+        const auto t1 = Clock::now();
+        if (!installed)
+            state.SkipWithError("installation failed");
+        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    };
+    auto cp = [&]() -> double
+    {
         ws.Fresh();
         for (const auto& [folder, kind] : ws.backupOf)
-            fs::create_directories(ws.root / "cp-backup" / kind);
-        ::sync();
-        state.ResumeTiming();
+            fs::create_directories(ws.client / "cp-backup" / kind);
+        const auto t0 = Clock::now();
         for (const auto& command : commands)
             if (zvtest::Run(command).status != 0)
                 state.SkipWithError("cp failed");
-    }
-}
-BENCHMARK(BM_CpOriginalsAndFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+        const auto t1 = Clock::now();
+        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    };
 
-// The console's table, and the medians of the run with their ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::vector<double> installs, cps;
+    std::size_t kept = 0, linked = 0;
+    for (auto _ : state)
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
+        // Turns: install first in even rounds, cp first in odd ones.
+        if (installs.size() % 2 == 0)
         {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if ((median || single) && !run.error_occurred)
-                m_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+            installs.push_back(install());
+            ws.CountKept(kept, linked);
+            cps.push_back(cp());
         }
+        else
+        {
+            cps.push_back(cp());
+            installs.push_back(install());
+            ws.CountKept(kept, linked);
+        }
+        if (kept != ws.fileCount)
+            state.SkipWithError("not every original was kept");
     }
-    void PrintSummary() const
-    {
-        auto install = m_ms.find("BM_InstallOverOriginals");
-        auto cp = m_ms.find("BM_CpOriginalsAndFiles");
-        if (install == m_ms.end() || cp == m_ms.end() || cp->second <= 0)
-            return;
-        std::printf("\nMedians of this run: install over originals %.0f ms, cp of originals and "
-                    "files %.0f ms; ratio %.3f\n",
-                    install->second, cp->second, install->second / cp->second);
-    }
+    const double installMs = Median(installs), cpMs = Median(cps);
+    state.counters["install_ms"] = installMs;
+    state.counters["install_min"] = *std::min_element(installs.begin(), installs.end());
+    state.counters["install_max"] = *std::max_element(installs.begin(), installs.end());
+    state.counters["cp_ms"] = cpMs;
+    state.counters["cp_min"] = *std::min_element(cps.begin(), cps.end());
+    state.counters["cp_max"] = *std::max_element(cps.begin(), cps.end());
+    state.counters["ratio"] = cpMs > 0 ? installMs / cpMs : 0;
+    state.counters["kept"] = static_cast<double>(kept);
+    state.counters["kept_as_links"] = static_cast<double>(linked);
+    g_programDir.clear();
+    g_gameDir.clear();
+}
 
-  private:
-    std::map<std::string, double> m_ms;
-};
+BENCHMARK(BM_InstallOverOriginalsAgainstCp)
+    ->ArgName("client_elsewhere")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
@@ -199,23 +266,10 @@ int main(int argc, char** argv)
     wxInitializer wx;
     DropLog* log = new DropLog;
     delete wxLog::SetActiveTarget(log);
-    // Defaults first, so that the same options on the command line win.
-    std::vector<char*> args{argv[0]};
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    for (std::string* d : {&repetitions, &aggregates, &interleave})
-        args.push_back(d->data());
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxLog::SetActiveTarget(nullptr);
     delete log;

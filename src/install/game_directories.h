@@ -25,8 +25,9 @@ class GameDirectories
     // names its folders with the drives of its prefix.
     static GameDirectories Read();
     // The same from the bytes of a machine.cfg (the rules of Read after the file
-    // is read). With a Wine prefix, a path with a drive letter or a leading
-    // backslash is turned into the Linux path that the prefix's drive gives it.
+    // is read). With a Wine prefix, a path with a drive letter is turned into the
+    // Linux path that the prefix's drive gives it; a Windows path without one (a
+    // leading backslash, a network path) names no drive and is not reachable.
     static GameDirectories Parse(const std::string& machineCfg,
                                  const wxString& winePrefix = wxString());
     // Every slot set to g_gameDir + its default folder name.
