@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ class ClientFolders
   public:
     ClientFolders()
     {
-        m_dirs.Write("client/files/.keep", "");
+        std::filesystem::create_directories(m_dirs.path() / "client" / "files");
         m_dirs.Write("game/machine.cfg", "");
         m_registry =
             m_dirs
