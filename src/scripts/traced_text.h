@@ -30,6 +30,9 @@ class TracedText
     TracedText() = default;
     // The text of one file: character i stood at offset i.
     TracedText(const wxString& text, std::size_t file);
+    // The same, taking the text over (text is left empty): a file's text is
+    // not copied once more.
+    TracedText(wxString&& text, std::size_t file);
     // Text of the client's own, with no origin.
     static TracedText Added(const wxString& text);
 
@@ -42,6 +45,8 @@ class TracedText
 
     TracedText Sub(std::size_t from, std::size_t count = wxString::npos) const;
     void Append(const TracedText& other);
+    // Appends other.Sub(from, count) without building it first.
+    void Append(const TracedText& other, std::size_t from, std::size_t count);
     void Insert(std::size_t at, const TracedText& other);
 
     // Edits the characters in place (line joining); the edit must not change
