@@ -125,10 +125,11 @@ double DurableWrite(const fs::path& folder, const std::string& bytes)
 
 struct Figures
 {
-    std::vector<double> assimilate, bare, write, ratio;
+    zvbench::Turns turns;            // Assimilate against the floor
+    std::vector<double> bare, write; // the floor's two parts
 };
 
-// Assimilate and its floor take turns, each first in every other round.
+// Assimilate and its floor take turns.
 bool Measure(bool inMemory, int rounds, Figures& f)
 {
     ClientFolder client(inMemory);
@@ -191,33 +192,22 @@ bool Measure(bool inMemory, int rounds, Figures& f)
         std::fprintf(stderr, "assimilate_bench: Assimilate failed\n");
         return false;
     }
-    for (int round = 0; round < rounds; ++round)
-    {
-        double a = 0, b = 0;
-        if (round % 2)
+    const bool measured = zvbench::TakeTurns(
+        rounds, assimilate,
+        [&]
         {
-            b = floor();
-            a = assimilate();
-        }
-        else
-        {
-            a = assimilate();
-            b = floor();
-        }
-        if (a < 0 || f.write.back() < 0)
-        {
-            std::fprintf(stderr, "assimilate_bench: Assimilate or the floor's write failed\n");
-            return false;
-        }
-        f.assimilate.push_back(a);
-        f.ratio.push_back(a / b);
-    }
+            const double ms = floor();
+            return f.write.back() < 0 ? -1 : ms;
+        },
+        f.turns);
+    if (!measured)
+        std::fprintf(stderr, "assimilate_bench: Assimilate or the floor's write failed\n");
     link.GetConnection()->Disconnect();
     wxString ignored;
     bare.Execute("zvsim quit", ignored);
     bare.Disconnect();
     engine.Wait();
-    return true;
+    return measured;
 }
 
 } // namespace
@@ -243,14 +233,16 @@ int main()
                                    {"in memory (/dev/shm)", inMemory}})
     {
         std::printf("client folder %s\n", where);
-        zvbench::PrintFigure("Assimilate", zvbench::SpreadOf(f.assimilate), "ms");
+        zvbench::PrintFigure("Assimilate", zvbench::SpreadOf(f.turns.client), "ms");
+        zvbench::PrintFigure("floor", zvbench::SpreadOf(f.turns.floor), "ms");
         zvbench::PrintFigure("  bare round trips", zvbench::SpreadOf(f.bare), "ms");
         zvbench::PrintFigure("  durable write of the list's bytes", zvbench::SpreadOf(f.write),
                              "ms");
-        zvbench::PrintFigure("  Assimilate / floor, each round", zvbench::SpreadOf(f.ratio), "x");
+        zvbench::PrintFigure("Assimilate / floor, each round", zvbench::SpreadOf(f.turns.ratio),
+                             "x");
     }
-    const double disk = zvbench::Median(onDisk.ratio);
-    const double memory = zvbench::Median(inMemory.ratio);
+    const double disk = zvbench::Median(onDisk.turns.ratio);
+    const double memory = zvbench::Median(inMemory.turns.ratio);
     zvbench::PrintRatio("Assimilate against its floor, on disk", disk, "<= 1.3", disk <= 1.3);
     zvbench::PrintRatio("Assimilate against its floor, in memory", memory, "<= 1.3", memory <= 1.3);
     return 0;

@@ -53,6 +53,52 @@ inline void PrintRatio(const char* name, double ratio, const char* target, bool 
     std::printf("  %-44s %9.3fx  target %s: %s\n", name, ratio, target, met ? "met" : "MISSED");
 }
 
+// The client's figure and its floor's, each round's, and their ratio.
+struct Turns
+{
+    std::vector<double> client, floor, ratio;
+};
+
+// Runs client and floor in turns, rounds times, each first in every other
+// round, so a machine busy for a while slows both alike. Each returns its
+// milliseconds, or a negative number when it failed: then false.
+template <class Client, class Floor>
+bool TakeTurns(int rounds, Client client, Floor floor, Turns& turns)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        double c = 0, f = 0;
+        if (round % 2)
+        {
+            f = floor();
+            c = client();
+        }
+        else
+        {
+            c = client();
+            f = floor();
+        }
+        if (c < 0 || f < 0)
+            return false;
+        turns.client.push_back(c);
+        turns.floor.push_back(f);
+        turns.ratio.push_back(c / f);
+    }
+    return true;
+}
+
+// The two figures, the ratio of each round, and last the median ratio against
+// its target.
+inline void PrintTurns(const Turns& turns, const char* client, const char* floor, const char* ratio,
+                       const char* target, double limit)
+{
+    PrintFigure(client, SpreadOf(turns.client), "ms");
+    PrintFigure(floor, SpreadOf(turns.floor), "ms");
+    PrintFigure("client / floor, each round", SpreadOf(turns.ratio), "x");
+    const double median = Median(turns.ratio);
+    PrintRatio(ratio, median, target, median <= limit);
+}
+
 // Rounds from $ZORVANI_BENCH_ROUNDS, at least one.
 inline int Rounds(int byDefault)
 {

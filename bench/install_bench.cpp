@@ -127,8 +127,7 @@ double CopyOnce(Workspace& ws, const std::vector<std::vector<std::string>>& comm
     return Ms(Clock::now() - t0);
 }
 
-// The installer and cp take turns, each first in every other round, so a
-// machine busy for a while slows both alike.
+// The installer and cp take turns.
 bool InstallAgainstCp(int rounds)
 {
     Workspace& ws = BigSource();
@@ -156,37 +155,18 @@ bool InstallAgainstCp(int rounds)
         return false;
     }
 
-    std::vector<double> installs, copies, ratios;
-    for (int round = 0; round < rounds; ++round)
+    zvbench::Turns turns;
+    if (!zvbench::TakeTurns(
+            rounds, [&] { return InstallOnce(ws); }, [&] { return CopyOnce(ws, commands); }, turns))
     {
-        double install = 0, copy = 0;
-        if (round % 2)
-        {
-            copy = CopyOnce(ws, commands);
-            install = InstallOnce(ws);
-        }
-        else
-        {
-            install = InstallOnce(ws);
-            copy = CopyOnce(ws, commands);
-        }
-        if (install < 0 || copy < 0)
-        {
-            std::fprintf(stderr, "install_bench: the installation or cp failed\n");
-            return false;
-        }
-        installs.push_back(install);
-        copies.push_back(copy);
-        ratios.push_back(install / copy);
+        std::fprintf(stderr, "install_bench: the installation or cp failed\n");
+        return false;
     }
     std::printf("install_bench: 2,000 files of 1 to 8 kB and five of 20 MB into eight folders, "
                 "%d rounds, medians in ms (smallest to largest)\n",
                 rounds);
-    zvbench::PrintFigure("installation, scan included", zvbench::SpreadOf(installs), "ms");
-    zvbench::PrintFigure("cp into the same eight folders", zvbench::SpreadOf(copies), "ms");
-    zvbench::PrintFigure("installation / cp, each round", zvbench::SpreadOf(ratios), "x");
-    const double ratio = zvbench::Median(ratios);
-    zvbench::PrintRatio("installation against cp", ratio, "<= 1.1", ratio <= 1.1);
+    zvbench::PrintTurns(turns, "installation, scan included", "cp into the same eight folders",
+                        "installation against cp", "<= 1.1", 1.1);
     return true;
 }
 

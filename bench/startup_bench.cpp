@@ -229,42 +229,23 @@ int main()
     }
 
     const std::vector<std::string> environment = {folders.Variable()};
-    std::vector<double> client, bare, ratio;
     const int rounds = zvbench::Rounds(15);
-    for (int round = 0; round < rounds; ++round)
-    {
-        // Each goes first in every other round.
-        double c = 0, b = 0;
-        if (round % 2)
-        {
-            b = firstPaint.Time(BARE_FRAME_PATH, environment);
-            c = firstPaint.Time(CLIENT_PATH, environment);
-        }
-        else
-        {
-            c = firstPaint.Time(CLIENT_PATH, environment);
-            b = firstPaint.Time(BARE_FRAME_PATH, environment);
-        }
-        if (c < 0 || b < 0)
-        {
-            std::fprintf(stderr, "startup_bench: a window did not paint (client %g, bare %g)\n", c,
-                         b);
-            return 1;
-        }
-        client.push_back(c);
-        bare.push_back(b);
-        ratio.push_back(c / b);
-    }
+    zvbench::Turns turns;
+    const bool painted = zvbench::TakeTurns(
+        rounds, [&] { return firstPaint.Time(CLIENT_PATH, environment); },
+        [&] { return firstPaint.Time(BARE_FRAME_PATH, environment); }, turns);
     engine.Terminate();
     engine.Wait();
+    if (!painted)
+    {
+        std::fprintf(stderr, "startup_bench: a window did not paint\n");
+        return 1;
+    }
 
     std::printf("startup_bench: %d rounds, exec to the first paint, medians (smallest to "
                 "largest)\n",
                 rounds);
-    zvbench::PrintFigure("zorvani-client", zvbench::SpreadOf(client), "ms");
-    zvbench::PrintFigure("bare wxWidgets frame", zvbench::SpreadOf(bare), "ms");
-    zvbench::PrintFigure("client / bare frame, each round", zvbench::SpreadOf(ratio), "x");
-    const double r = zvbench::Median(ratio);
-    zvbench::PrintRatio("start-up against a bare frame", r, "<= 1.2", r <= 1.2);
+    zvbench::PrintTurns(turns, "zorvani-client", "bare wxWidgets frame",
+                        "start-up against a bare frame", "<= 1.2", 1.2);
     return 0;
 }
