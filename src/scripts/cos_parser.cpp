@@ -44,6 +44,7 @@ TracedText RemoveCommentLines(const TracedText& traced)
 
     TracedText kept;
     const size_t length = text.length();
+    kept.Reserve(length);
     // Lines without a "*" are kept as they are, a run of them in one piece.
     // The next "*" is looked up once and kept until its line comes: one pass
     // over a long file, not one per line.

@@ -79,6 +79,7 @@ std::vector<TracedText> SplitEventScripts(const TracedText& eventText)
         const size_t from = last == wxString::npos ? pos : last;
 
         TracedText request;
+        request.Reserve(endm - from + 1);
         if (header != wxString::npos && from <= header)
         {
             request.Append(eventText, from, headerEnd - from);
