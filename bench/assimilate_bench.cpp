@@ -1,13 +1,16 @@
 // Assimilating an add-on of 200 event scripts (20 COS files of ten scripts, each
 // file with install and remove parts) into the engine stand-in in a second
-// process, against the same texts sent as bare Execute round trips in the same
-// run. Assimilate and the bare round trips take turns, so a busy machine slows
-// both alike; the counters give the median of each and their ratio. The client's
-// own work (reading, parsing, cutting, recording the world) is what the ratio
+// process, against its floor: the same texts sent as bare Execute round trips,
+// plus one durable write of the file list's bytes. The two take turns, so a
+// busy machine slows both alike. The client's own work (reading and cutting the
+// script files, building the texts, recording the world) is what the ratio
 // shows above 1.
 //
-// Arguments: 0 puts the client folder in $TMPDIR (or /tmp), where recording the
-// world waits for the disk; 1 puts it in /dev/shm, where it does not.
+// Once with the client folder in $TMPDIR (or /tmp), where the writes wait for
+// the disk, once in /dev/shm, where they do not.
+//
+//   ZORVANI_BENCH_ROUNDS=N     rounds (default 31)
+#include "bench_support.h"
 #include "game/caos_connection.h"
 #include "game/caos_texts.h"
 #include "game/game_link.h"
@@ -19,12 +22,12 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -36,6 +39,13 @@ namespace
 
 constexpr int kFiles = 20;
 constexpr int kScriptsPerFile = 10;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Log lines are built as in the client but go nowhere.
 class DropLog : public wxLog
@@ -92,24 +102,44 @@ struct ClientFolder
     zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
 };
 
-double Median(std::vector<double> samples)
+// The floor's durable write: the same bytes to a file beside the list, flushed
+// to the disk, renamed over its last copy and the folder flushed, as any
+// program that keeps a file whole through a crash must.
+double DurableWrite(const fs::path& folder, const std::string& bytes)
 {
-    if (samples.empty())
-        return 0;
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
+    const fs::path temp = folder / "floor.tmp";
+    const fs::path kept = folder / "floor.hxl";
+    const auto t0 = Clock::now();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+    ok = fd >= 0 && ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), kept.c_str()) == 0;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ok = dir >= 0 && ::fsync(dir) == 0 && ok;
+    if (dir >= 0)
+        ::close(dir);
+    const double ms = Ms(Clock::now() - t0);
+    return ok ? ms : -1;
 }
 
-void BM_AssimilateAgainstBareExecutes(benchmark::State& state)
+struct Figures
 {
-    ClientFolder client(state.range(0) == 1);
+    zvbench::Turns turns;            // Assimilate against the floor
+    std::vector<double> bare, write; // the floor's two parts
+};
+
+// Assimilate and its floor take turns.
+bool Measure(bool inMemory, int rounds, Figures& f)
+{
+    ClientFolder client(inMemory);
     zvtest::ChildProcess engine;
     zvtest::ChildOptions options;
-    options.args = {ENGINE_SIM_PATH, "--log", "/dev/null", "--fixed-clock"};
+    options.args = {ENGINE_SIM_PATH, "--no-log", "--fixed-clock"};
     if (!engine.Start(options) || !engine.WaitForLine("ready"))
     {
-        state.SkipWithError("the engine stand-in did not start");
-        return;
+        std::fprintf(stderr, "assimilate_bench: the engine stand-in did not start\n");
+        return false;
     }
 
     FileInstaller installer(client.prompts);
@@ -119,8 +149,8 @@ void BM_AssimilateAgainstBareExecutes(benchmark::State& state)
     wxString reply;
     if (!bare.Execute("zvsim wrld \"Bench Ship\"", reply))
     {
-        state.SkipWithError("the engine stand-in did not answer");
-        return;
+        std::fprintf(stderr, "assimilate_bench: the engine stand-in did not answer\n");
+        return false;
     }
 
     // The texts Assimilate sends, in its order, built once.
@@ -132,64 +162,88 @@ void BM_AssimilateAgainstBareExecutes(benchmark::State& state)
     texts.push_back(zv::FromBytes(zv::caos::kAssimilatedMark));
     texts.push_back(installText);
     if (texts.size() != 1 + kFiles * kScriptsPerFile + 2)
-        state.SkipWithError("the add-on was not cut into its event scripts");
+    {
+        std::fprintf(stderr, "assimilate_bench: the add-on was not cut into its event scripts\n");
+        return false;
+    }
 
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> assimilations, bares, rewrites;
-    for (auto _ : state)
+    std::string listBytes;
+    const auto assimilate = [&]
     {
         const auto t0 = Clock::now();
-        const bool assimilated = link.Assimilate(installer);
-        const auto t1 = Clock::now();
+        const bool done = link.Assimilate(installer);
+        const double ms = Ms(Clock::now() - t0);
+        if (listBytes.empty())
+            listBytes = zvtest::TempDir::Read(client.dir.path() / "filelist.hxl");
+        return done ? ms : -1;
+    };
+    const auto floor = [&]
+    {
+        const auto t0 = Clock::now();
         for (const wxString& text : texts)
             bare.Execute(text, reply);
-        const auto t2 = Clock::now();
-        // The share of recording the world alone: the list written and flushed.
-        installer.RewriteScriptSection();
-        const auto t3 = Clock::now();
-        if (!assimilated)
-        {
-            state.SkipWithError("Assimilate failed");
-            break;
-        }
-        assimilations.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        bares.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-        rewrites.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+        f.bare.push_back(Ms(Clock::now() - t0));
+        f.write.push_back(DurableWrite(client.dir.path(), listBytes));
+        return f.bare.back() + f.write.back();
+    };
+    // Once untimed: the list holds the world, as after every later round.
+    if (assimilate() < 0 || listBytes.empty())
+    {
+        std::fprintf(stderr, "assimilate_bench: Assimilate failed\n");
+        return false;
     }
-    const double assimilate = Median(assimilations), round = Median(bares);
-    state.counters["assimilate_ms"] = assimilate;
-    state.counters["bare_ms"] = round;
-    state.counters["ratio"] = round > 0 ? assimilate / round : 0;
-    state.counters["requests"] = static_cast<double>(texts.size());
-    state.counters["list_write_ms"] = Median(rewrites);
-
+    const bool measured = zvbench::TakeTurns(
+        rounds, assimilate,
+        [&]
+        {
+            const double ms = floor();
+            return f.write.back() < 0 ? -1 : ms;
+        },
+        f.turns);
+    if (!measured)
+        std::fprintf(stderr, "assimilate_bench: Assimilate or the floor's write failed\n");
     link.GetConnection()->Disconnect();
+    wxString ignored;
+    bare.Execute("zvsim quit", ignored);
     bare.Disconnect();
-    engine.Terminate();
     engine.Wait();
+    return measured;
 }
-
-BENCHMARK(BM_AssimilateAgainstBareExecutes)
-    ->ArgName("in_memory")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     zvtest::UseOwnIpcNamespace();
     wxInitializer wx;
     DropLog* log = new DropLog;
     delete wxLog::SetActiveTarget(log);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rounds = zvbench::Rounds(31);
+    Figures onDisk, inMemory;
+    const bool measured = Measure(false, rounds, onDisk) && Measure(true, rounds, inMemory);
     wxLog::SetActiveTarget(nullptr);
     delete log;
+    if (!measured)
+        return 1;
+
+    std::printf("assimilate_bench: %d event scripts in %d files, %d rounds, medians in ms "
+                "(smallest to largest)\n",
+                kFiles * kScriptsPerFile, kFiles, rounds);
+    for (const auto& [where, f] : {std::pair<const char*, const Figures&>{"on disk", onDisk},
+                                   {"in memory (/dev/shm)", inMemory}})
+    {
+        std::printf("client folder %s\n", where);
+        zvbench::PrintFigure("Assimilate", zvbench::SpreadOf(f.turns.client), "ms");
+        zvbench::PrintFigure("floor", zvbench::SpreadOf(f.turns.floor), "ms");
+        zvbench::PrintFigure("  bare round trips", zvbench::SpreadOf(f.bare), "ms");
+        zvbench::PrintFigure("  durable write of the list's bytes", zvbench::SpreadOf(f.write),
+                             "ms");
+        zvbench::PrintFigure("Assimilate / floor, each round", zvbench::SpreadOf(f.turns.ratio),
+                             "x");
+    }
+    const double disk = zvbench::Median(onDisk.turns.ratio);
+    const double memory = zvbench::Median(inMemory.turns.ratio);
+    zvbench::PrintRatio("Assimilate against its floor, on disk", disk, "<= 1.3", disk <= 1.3);
+    zvbench::PrintRatio("Assimilate against its floor, in memory", memory, "<= 1.3", memory <= 1.3);
     return 0;
 }

@@ -7,6 +7,7 @@
 // Run under the X server (xvfb-run). ZORVANI_LATENCY_SECONDS sets the length
 // of a run (default 60).
 #include "app/main_frame.h"
+#include "bench_support.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -56,17 +57,9 @@ class Stopper : public wxTimer
 void BM_GuiLatencyWhilePolling(benchmark::State& state)
 {
     const int delayMs = static_cast<int>(state.range(0));
-    zvtest::TempDir dirs;
-    dirs.Write("client/files/.keep", "");
-    dirs.Write("game/machine.cfg", "");
-    setenv("ZORVANI_REGISTRY_FILE",
-           dirs.Write("registry.ini",
-                      "[HKEY_CURRENT_USER\\Software\\Fennwick\\Zorvani]\nDirectory=" + dirs.str() +
-                          "/client\n[HKEY_LOCAL_MACHINE\\Software\\Creature Labs\\Docking "
-                          "Station\\InstallBlast]\nDirectory=" +
-                          dirs.str() + "/game\n")
-               .c_str(),
-           1);
+    zvbench::ClientFolders folders;
+    folders.Use();
+    const zvtest::TempDir& dirs = folders.dirs();
     zvtest::ChildProcess engine;
     zvtest::ChildOptions options;
     options.args = {ENGINE_SIM_PATH,

@@ -1,6 +1,11 @@
-// Installing the add-on's files into a fresh game folder, against cp of the same
-// files in the same run; and how the scan and the update grow with the file count.
-// The files live in a fresh temporary folder ($TMPDIR or /tmp), never in the tree.
+// How the scan and the update grow with the file count; then installing the
+// add-on's files into a fresh game folder, the scan included, against cp of the
+// same files into the same eight folders, the two taking turns (the median of
+// seven rounds). The files live in a fresh temporary folder ($TMPDIR or /tmp),
+// never in the tree.
+//
+//   ZORVANI_BENCH_ROUNDS=N     rounds of the comparison (default 7)
+#include "bench_support.h"
 #include "install/file_installer.h"
 #include "install/game_directories.h"
 #include "install/game_paths.h"
@@ -10,8 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,9 +62,15 @@ void WriteFile(const fs::path& path, std::size_t size, std::mt19937& random)
 void FillSource(const fs::path& files, int count, int big)
 {
     std::mt19937 random(42);
+    char overlay[32];
     for (int i = 0; i < count; ++i)
-        WriteFile(files / ("file" + std::to_string(i) + kKinds[i % 8]), 1024 + random() % 7168,
-                  random);
+    {
+        // Every eighth is an overlay picture, which has a folder of its own.
+        std::snprintf(overlay, sizeof overlay, "over_%04d.s16", i);
+        const std::string name =
+            i % 8 == 1 ? std::string(overlay) : "file" + std::to_string(i) + kKinds[i % 8];
+        WriteFile(files / name, 1024 + random() % 7168, random);
+    }
     for (int i = 0; i < big; ++i)
         WriteFile(files / ("big" + std::to_string(i) + ".wav"), 20u << 20, random);
 }
@@ -76,53 +90,83 @@ Workspace& BigSource()
     return ws;
 }
 
-// Arg 1: the scan of the source folder is timed too; arg 0: the copying alone.
-void BM_InstallFresh(benchmark::State& state)
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A fresh installation, the scan included: what the player waits for at the
+// first start.
+double InstallOnce(Workspace& ws)
+{
+    FreshGame(ws.root / "game");
+    fs::remove(ws.root / "client" / "filelist.hxl");
+    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
+    const auto t0 = Clock::now();
+    FileInstaller installer(prompts);
+    installer.Scan();
+    wxArrayString failed;
+    const bool installed = installer.InstallFiles(failed);
+    const double ms = Ms(Clock::now() - t0);
+    return installed ? ms : -1;
+}
+
+// The same files put where the installer puts them, by one cp for each of the
+// eight folders.
+double CopyOnce(Workspace& ws, const std::vector<std::vector<std::string>>& commands)
+{
+    FreshGame(ws.root / "game");
+    const auto t0 = Clock::now();
+    for (const std::vector<std::string>& command : commands)
+        if (zvtest::Run(command).status != 0)
+            return -1;
+    return Ms(Clock::now() - t0);
+}
+
+// The installer and cp take turns.
+bool InstallAgainstCp(int rounds)
 {
     Workspace& ws = BigSource();
     g_programDir = wxString(ws.root / "client");
     g_gameDir = wxString(ws.root / "game");
-    zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
-    for (auto _ : state)
+    FreshGame(ws.root / "game");
+    const GameDirectories folders = GameDirectories::Read();
+    std::map<std::string, std::vector<std::string>> byFolder;
+    for (const auto& entry : fs::directory_iterator(ws.root / "client" / "files"))
     {
-        state.PauseTiming();
-        FreshGame(ws.root / "game");
-        fs::remove(ws.root / "client" / "filelist.hxl");
-        FileInstaller installer(prompts);
-        if (state.range(0))
-            state.ResumeTiming();
-        installer.Scan();
-        if (!state.range(0))
-            state.ResumeTiming();
-        wxArrayString failed;
-        if (!installer.InstallFiles(failed))
-            state.SkipWithError("installation failed");
+        const wxString folder = folders.FolderFor(entry.path().filename().string());
+        byFolder[folder.ToStdString()].push_back(entry.path().string());
     }
-}
-BENCHMARK(BM_InstallFresh)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseRealTime();
+    std::vector<std::vector<std::string>> commands;
+    for (const auto& [folder, files] : byFolder)
+    {
+        std::vector<std::string> command = {"/bin/cp", "-t", folder, "--"};
+        command.insert(command.end(), files.begin(), files.end());
+        commands.push_back(std::move(command));
+    }
+    if (commands.size() != 8)
+    {
+        std::fprintf(stderr, "install_bench: the files go to %zu folders, not eight\n",
+                     commands.size());
+        return false;
+    }
 
-void BM_CpFresh(benchmark::State& state)
-{
-    Workspace& ws = BigSource();
-    std::vector<std::string> command = {"/bin/cp", "--"};
-    for (const auto& entry : std::filesystem::directory_iterator(ws.root / "client" / "files"))
-        command.push_back(entry.path().string());
-    command.push_back((ws.root / "game" / "Images").string() + "/");
-    for (auto _ : state)
+    zvbench::Turns turns;
+    if (!zvbench::TakeTurns(
+            rounds, [&] { return InstallOnce(ws); }, [&] { return CopyOnce(ws, commands); }, turns))
     {
-        state.PauseTiming();
-        FreshGame(ws.root / "game");
-        state.ResumeTiming();
-        if (zvtest::Run(command).status != 0)
-            state.SkipWithError("cp failed");
+        std::fprintf(stderr, "install_bench: the installation or cp failed\n");
+        return false;
     }
+    std::printf("install_bench: 2,000 files of 1 to 8 kB and five of 20 MB into eight folders, "
+                "%d rounds, medians in ms (smallest to largest)\n",
+                rounds);
+    zvbench::PrintTurns(turns, "installation, scan included", "cp into the same eight folders",
+                        "installation against cp", "<= 1.1", 1.1);
+    return true;
 }
-BENCHMARK(BM_CpFresh)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A source folder of n small files, installed once so the list matches it.
 struct Installed
@@ -193,7 +237,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Last, so its ratio is the last line.
+    const bool compared = InstallAgainstCp(zvbench::Rounds(7));
     wxLog::SetActiveTarget(nullptr);
     delete log;
-    return 0;
+    return compared ? 0 : 1;
 }

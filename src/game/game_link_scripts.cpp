@@ -30,7 +30,8 @@ bool InjectEventScripts(CaosConnection& link, const zv::ScriptTexts& texts)
     for (const zv::TracedText& request : zv::SplitEventScripts(texts.event))
     {
         wxString reply;
-        if (!link.Execute(request.Text(), reply) || reply != "OK")
+        // A wide literal: a narrow one is converted through the locale at every comparison.
+        if (!link.Execute(request.Text(), reply) || reply != L"OK")
             return EngineReport(reply, request, texts.files);
     }
     return true;

@@ -9,7 +9,11 @@
 #include "platform/text_bytes.h"
 #include "platform/whole_file.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -45,6 +49,51 @@ bool KeepOriginal(const wxString& target, const backup::Record& record)
     wxLogNull quiet;
     wxRemoveFile(part);
     return false;
+}
+
+// What hashing tells of one overwrite: the add-on's bytes and, when the game
+// has a file there, the game's.
+struct Hashes
+{
+    bool source = false;
+    std::string sourceSha;
+    bool gameExists = false;
+    bool game = false;
+    std::string gameSha;
+    unsigned long long gameSize = 0;
+};
+
+// Hashing is most of a batch's cost (five sounds of 20 MB take longer than
+// copying them), and each file's is its own: they are hashed side by side,
+// before the records are made one by one in order.
+std::vector<Hashes> HashAll(const std::vector<AddonBackup::Overwrite>& overwrites)
+{
+    std::vector<Hashes> hashes(overwrites.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]
+    {
+        for (std::size_t i = next++; i < overwrites.size(); i = next++)
+        {
+            const AddonBackup::Overwrite& o = overwrites[i];
+            Hashes& h = hashes[i];
+            unsigned long long size = 0;
+            h.source = zv::FileSha256(o.source, h.sourceSha, size);
+            if (!h.source)
+                continue;
+            h.gameExists = wxFileExists(o.target);
+            if (h.gameExists)
+                h.game = zv::FileSha256(o.target, h.gameSha, h.gameSize);
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()) - 1, 7, overwrites.size() / 64});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return hashes;
 }
 
 } // namespace
@@ -95,25 +144,28 @@ void AddonBackup::Prepare(const std::vector<Overwrite>& overwrites)
         byPath.emplace(records[i].gamePath, i);
 
     std::vector<wxString> batch;
-    for (const Overwrite& o : overwrites)
+    const std::vector<Hashes> hashes = HashAll(overwrites);
+    for (std::size_t i = 0; i < overwrites.size(); ++i)
     {
+        const Overwrite& o = overwrites[i];
+        const Hashes& h = hashes[i];
         Verdict& verdict = m_verdicts[o.target];
         verdict = Verdict();
         batch.push_back(o.target);
 
         backup::Record next;
         next.gamePath = NameToBytes(o.target);
-        unsigned long long sourceSize = 0;
-        if (!zv::FileSha256(o.source, next.installedSha, sourceSize))
+        if (!h.source)
             continue; // the copy would fail too
+        next.installedSha = h.sourceSha;
         auto found = byPath.find(next.gamePath);
         backup::Record* stored = found == byPath.end() ? nullptr : &records[found->second];
 
-        if (wxFileExists(o.target))
+        if (h.gameExists)
         {
-            std::string gameSha;
-            unsigned long long gameSize = 0;
-            if (!zv::FileSha256(o.target, gameSha, gameSize))
+            const std::string& gameSha = h.gameSha;
+            const unsigned long long gameSize = h.gameSize;
+            if (!h.game)
                 continue; // what cannot be read cannot be kept
             if (stored &&
                 (gameSha == stored->installedSha ||

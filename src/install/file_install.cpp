@@ -41,12 +41,15 @@ bool FileInstaller::InstallFirstTime(wxArrayString& failed)
     std::vector<size_t> all(count);
     for (size_t i = 0; i < count; ++i)
         all[i] = i;
-    PrepareBackup(all);
+    const bool haveGame = wxDirExists(g_gameDir);
+    const GameDirectories dirs = GameDirectories::Read();
+    if (haveGame)
+        PrepareBackup(all, dirs);
     for (size_t i = count; i-- > 0;)
     {
         if (m_copyProgress)
             m_copyProgress(count - i, count, m_dataFiles[i]);
-        if (InstallFile(m_dataFiles[i]))
+        if (haveGame && InstallFile(m_dataFiles[i], dirs))
             next.data.push_back({ListName(m_dataFiles[i]), Stamp32(m_dataStamps[i]), 0});
         else
             failed.Add(m_dataFiles[i]);
@@ -97,7 +100,10 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
 
     filelist::FileList next;
     wxLogMessage("Updating files...");
-    PrepareBackup(toCopy);
+    const bool haveGame = wxDirExists(g_gameDir);
+    const GameDirectories dirs = GameDirectories::Read();
+    if (haveGame)
+        PrepareBackup(toCopy, dirs);
     size_t copying = 0;
     for (size_t i = 0; i < m_dataFiles.size(); ++i)
     {
@@ -106,7 +112,7 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
         auto found = storedData.find(name);
         if (!unchanged[i] && m_copyProgress)
             m_copyProgress(++copying, toCopy.size(), m_dataFiles[i]);
-        if (unchanged[i] || InstallFile(m_dataFiles[i]))
+        if (unchanged[i] || (haveGame && InstallFile(m_dataFiles[i], dirs)))
         {
             next.data.push_back({name, stamp, 0});
             continue;
@@ -151,13 +157,10 @@ bool FileInstaller::OverwriteOf(const wxString& name, const GameDirectories& dir
     return true;
 }
 
-void FileInstaller::PrepareBackup(const std::vector<size_t>& indices)
+void FileInstaller::PrepareBackup(const std::vector<size_t>& indices, const GameDirectories& dirs)
 {
-    if (!wxDirExists(g_gameDir))
-        return;
-    // One look at the game and one record for the whole batch; InstallFile prepares
-    // a file alone when it is called on its own.
-    GameDirectories dirs = GameDirectories::Read();
+    // One record for the whole batch; InstallFile prepares a file alone when it is
+    // called on its own.
     std::vector<AddonBackup::Overwrite> overwrites;
     for (size_t i : indices)
     {
@@ -172,7 +175,11 @@ bool FileInstaller::InstallFile(const wxString& name)
 {
     if (!wxDirExists(g_gameDir))
         return false;
-    const GameDirectories dirs = GameDirectories::Read();
+    return InstallFile(name, GameDirectories::Read());
+}
+
+bool FileInstaller::InstallFile(const wxString& name, const GameDirectories& dirs)
+{
     AddonBackup::Overwrite overwrite;
     if (!OverwriteOf(name, dirs, overwrite))
     {

@@ -144,7 +144,10 @@ class FileInstaller
     static bool OverwriteOf(const wxString& name, const GameDirectories& dirs,
                             AddonBackup::Overwrite& overwrite);
     // Keeps and records the originals of the data files at these indices in one go.
-    void PrepareBackup(const std::vector<size_t>& indices);
+    void PrepareBackup(const std::vector<size_t>& indices, const GameDirectories& dirs);
+    // InstallFile with the game's folders read once for a whole batch: machine.cfg
+    // is not read again for each of thousands of files.
+    bool InstallFile(const wxString& name, const GameDirectories& dirs);
     static bool PlaceFile(const wxString& source, const wxString& target);
 
     // The list on disk (file_list_store.cpp).

@@ -20,7 +20,8 @@ bool ReadScriptFile(const wxString& name, zv::SourceFiles& files, zv::CosParts& 
     wxString text;
     if (!zv::ReadCosFile(JoinPath(SourceFolder(), name), text))
         return false;
-    parts = zv::SplitCosText(zv::TracedText(text, files.Add(name, text)));
+    const std::size_t file = files.Add(name, text);
+    parts = zv::SplitCosText(zv::TracedText(std::move(text), file));
     return true;
 }
 
@@ -28,8 +29,9 @@ bool ReadScriptFile(const wxString& name, zv::SourceFiles& files, zv::CosParts& 
 // never run into each other.
 void Append(zv::TracedText& text, const zv::TracedText& part)
 {
+    static const zv::TracedText blank = zv::TracedText::Added(L" ");
     text.Append(part);
-    text.Append(zv::TracedText::Added(" "));
+    text.Append(blank);
 }
 
 } // namespace

@@ -37,7 +37,9 @@ bool ReadCosFile(const wxString& path, wxString& text)
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }
-    text = FromBytes(bytes);
+    // Swapped in: the wide text of a long file is not copied once more.
+    wxString read = FromBytes(bytes);
+    text.swap(read);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/text_bytes.h"
 
+#include <algorithm>
+
 namespace zv
 {
 
@@ -22,28 +24,12 @@ bool IsLetter(wxUniChar c)
     return (v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z');
 }
 
-bool IsLineBreak(wxUniChar c)
-{
-    return c == '\n' || c == '\r';
-}
-
-// The part without its blanks at both ends.
-TracedText Trimmed(const TracedText& part)
-{
-    const wxString& text = part.Text();
-    size_t begin = 0;
-    size_t end = text.length();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return part.Sub(begin, end - begin);
-}
-
 void BlankLineBreaks(wxString& text, size_t from, size_t to)
 {
+    // Read through the string's own characters; only the breaks are written.
+    const wxStringCharType* chars = text.wx_str();
     for (size_t i = from; i < to; ++i)
-        if (IsLineBreak(text[i]))
+        if (chars[i] == '\n' || chars[i] == '\r')
             text[i] = ' ';
 }
 
@@ -52,14 +38,17 @@ void BlankLineBreaks(wxString& text, size_t from, size_t to)
 TracedText RemoveCommentLines(const TracedText& traced)
 {
     const wxString& text = traced.Text();
-    if (text.find('*') == wxString::npos)
+    size_t star = text.find('*');
+    if (star == wxString::npos)
         return traced;
 
     TracedText kept;
     const size_t length = text.length();
+    kept.Reserve(length);
+    // Lines without a "*" are kept as they are, a run of them in one piece.
     // The next "*" is looked up once and kept until its line comes: one pass
     // over a long file, not one per line.
-    size_t star = text.find('*');
+    size_t keptFrom = 0;
     size_t start = 0;
     while (start < length)
     {
@@ -71,32 +60,43 @@ TracedText RemoveCommentLines(const TracedText& traced)
         if (star != wxString::npos && star < lineStart)
             star = text.find('*', lineStart);
         if (star == wxString::npos || star >= end)
-        {
-            kept.Append(traced.Sub(lineStart, end - lineStart));
             continue;
-        }
-        TracedText line;
-        size_t from = lineStart;
-        for (size_t i = lineStart; i < end; ++i)
+        kept.Append(traced, keptFrom, lineStart - keptFrom);
+        keptFrom = end;
+        // A line with a "*" loses its carriage returns and its leading blanks
+        // (a carriage return is a blank too); one that then starts with "*" goes.
+        size_t first = lineStart;
+        while (first < end && IsBlank(text[first]))
+            ++first;
+        if (text[first] == '*')
+            continue;
+        size_t from = first;
+        for (size_t i = first; i < end; ++i)
             if (text[i] == '\r')
             {
-                line.Append(traced.Sub(from, i - from));
+                kept.Append(traced, from, i - from);
                 from = i + 1;
             }
-        line.Append(traced.Sub(from, end - from));
-        size_t first = 0;
-        while (first < line.Length() && IsBlank(line.Text()[first]))
-            ++first;
-        if (first < line.Length() && line.Text()[first] == '*')
-            continue;
-        kept.Append(line.Sub(first));
+        kept.Append(traced, from, end - from);
     }
+    kept.Append(traced, keptFrom, length - keptFrom);
     return kept;
 }
 
-void JoinPartLines(TracedText& part)
+// The part [from, to) of text without its blanks at both ends, its line breaks
+// outside strings joined. Trimming before joining gives the same text as
+// joining before trimming: joining turns blanks into blanks and moves no
+// quote. Each part is copied out of the file's text once.
+TracedText JoinedPart(const TracedText& text, size_t from, size_t to)
 {
-    part.EditInPlace([](wxString& text) { zv::JoinScriptLines(text); });
+    const wxString& chars = text.Text();
+    while (from < to && IsBlank(chars[from]))
+        ++from;
+    while (to > from && IsBlank(chars[to - 1]))
+        --to;
+    TracedText part = text.Sub(from, to - from);
+    part.EditInPlace([](wxString& joined) { zv::JoinScriptLines(joined); });
+    return part;
 }
 
 } // namespace
@@ -131,67 +131,60 @@ void JoinScriptLines(wxString& text)
 CosParts SplitCosText(const TracedText& file)
 {
     CosParts parts;
-    TracedText text = file;
-    const size_t nul = text.Text().find(wxUniChar(0));
-    if (nul != wxString::npos)
-        text = text.Sub(0, nul);
+    // The text ends at its first NUL. It is copied only where comment lines
+    // change it.
+    size_t end = std::min(file.Text().find(wxUniChar(0)), file.Length());
+    TracedText uncommented;
+    const TracedText* text = &file;
+    if (file.Text().find('*') < end)
+    {
+        uncommented = RemoveCommentLines(end < file.Length() ? file.Sub(0, end) : file);
+        text = &uncommented;
+        end = uncommented.Length();
+    }
+    const wxString& chars = text->Text();
 
-    text = RemoveCommentLines(text);
-
-    size_t firstLetter = 0;
-    while (firstLetter < text.Length() && !IsLetter(text.Text()[firstLetter]))
-        ++firstLetter;
-    if (firstLetter == text.Length())
+    size_t first = 0;
+    while (first < end && !IsLetter(chars[first]))
+        ++first;
+    if (first == end)
         return parts;
-    text = text.Sub(firstLetter);
 
-    const size_t scrp = text.Text().find("scrp");
-    if (scrp == wxString::npos)
+    // Wide literals: a narrow one is converted through the locale at every search.
+    size_t scrp = chars.find(L"scrp", first);
+    if (scrp != wxString::npos && scrp >= end)
+        scrp = wxString::npos;
+    parts.install = JoinedPart(*text, first, scrp == wxString::npos ? end : scrp);
+    if (scrp != wxString::npos)
     {
-        parts.install = text;
-    }
-    else
-    {
-        parts.install = text.Sub(0, scrp);
-        const size_t rscr = text.Text().find("rscr", scrp);
-        if (rscr == wxString::npos)
-        {
-            parts.event = text.Sub(scrp);
-        }
-        else
-        {
-            parts.event = text.Sub(scrp, rscr - scrp);
-            parts.remove = text.Sub(rscr);
-        }
+        size_t rscr = chars.find(L"rscr", scrp);
+        if (rscr != wxString::npos && rscr >= end)
+            rscr = wxString::npos;
+        parts.event = JoinedPart(*text, scrp, rscr == wxString::npos ? end : rscr);
+        if (rscr != wxString::npos)
+            parts.remove = JoinedPart(*text, rscr, end);
     }
 
-    JoinPartLines(parts.event);
-    JoinPartLines(parts.install);
-    JoinPartLines(parts.remove);
-
-    parts.install = Trimmed(parts.install);
-    if (parts.install.Text().StartsWith("iscr"))
+    if (parts.install.Text().StartsWith(L"iscr"))
     {
         // Whatever the last four characters are, they stand where "endm" belongs.
-        TracedText body = parts.install.Sub(4);
-        if (body.Length() >= 4)
+        const size_t length = parts.install.Length();
+        if (length >= 8)
         {
-            parts.installEnd = body.Sub(body.Length() - 4);
-            body = body.Sub(0, body.Length() - 4);
+            parts.installEnd = parts.install.Sub(length - 4);
+            parts.install = parts.install.Sub(4, length - 8);
         }
-        parts.install = body;
+        else
+            parts.install = parts.install.Sub(4);
     }
 
-    parts.event = Trimmed(parts.event);
-    parts.remove = Trimmed(parts.remove);
-
-    if (parts.remove.Text().StartsWith("rscr"))
+    if (parts.remove.Text().StartsWith(L"rscr"))
     {
         parts.removeStart = parts.remove.Sub(0, 4);
-        TracedText body = parts.remove.Sub(4);
-        if (body.Length() >= 4 && AsciiEqualNoCase(body.Text().Right(4), "endm"))
-            body = body.Sub(0, body.Length() - 4);
-        parts.remove = body;
+        size_t body = parts.remove.Length() - 4;
+        if (body >= 4 && AsciiEqualNoCase(parts.remove.Text().Right(4), L"endm"))
+            body -= 4;
+        parts.remove = parts.remove.Sub(4, body);
     }
     return parts;
 }

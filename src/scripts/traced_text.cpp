@@ -10,6 +10,12 @@ TracedText::TracedText(const wxString& text, std::size_t file) : m_text(text)
     AddRun(0, Origin{file, 0});
 }
 
+TracedText::TracedText(wxString&& text, std::size_t file)
+{
+    m_text.swap(text);
+    AddRun(0, Origin{file, 0});
+}
+
 TracedText TracedText::Added(const wxString& text)
 {
     TracedText added;
@@ -72,18 +78,24 @@ Origin TracedText::FirstKnownFrom(std::size_t i) const
 TracedText TracedText::Sub(std::size_t from, std::size_t count) const
 {
     TracedText sub;
-    if (from >= m_text.length())
-        return sub;
-    count = std::min(count, m_text.length() - from);
-    sub.m_text = m_text.substr(from, count);
-    if (count == 0)
-        return sub;
-    sub.AddRun(0, At(from));
-    auto run = std::upper_bound(m_runs.begin(), m_runs.end(), from,
-                                [](std::size_t index, const Run& r) { return index < r.at; });
-    for (; run != m_runs.end() && run->at < from + count; ++run)
-        sub.AddRun(run->at - from, run->origin);
+    sub.Append(*this, from, count);
     return sub;
+}
+
+void TracedText::Append(const TracedText& other, std::size_t from, std::size_t count)
+{
+    if (from >= other.m_text.length())
+        return;
+    count = std::min(count, other.m_text.length() - from);
+    if (count == 0)
+        return;
+    const std::size_t base = m_text.length();
+    m_text.append(other.m_text, from, count);
+    AddRun(base, other.At(from));
+    auto run = std::upper_bound(other.m_runs.begin(), other.m_runs.end(), from,
+                                [](std::size_t index, const Run& r) { return index < r.at; });
+    for (; run != other.m_runs.end() && run->at < from + count; ++run)
+        AddRun(base + run->at - from, run->origin);
 }
 
 void TracedText::Append(const TracedText& other)

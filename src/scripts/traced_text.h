@@ -28,8 +28,26 @@ class TracedText
 {
   public:
     TracedText() = default;
+    TracedText(const TracedText&) = default;
+    TracedText& operator=(const TracedText&) = default;
+    // wxString has no move of its own, so a text handed over (a part returned, a
+    // request put into a list, a list growing) would be copied whole: swapped instead.
+    TracedText(TracedText&& other) noexcept { Swap(other); }
+    TracedText& operator=(TracedText&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+    void Swap(TracedText& other) noexcept
+    {
+        m_text.swap(other.m_text);
+        m_runs.swap(other.m_runs);
+    }
     // The text of one file: character i stood at offset i.
     TracedText(const wxString& text, std::size_t file);
+    // The same, taking the text over (text is left empty): a file's text is
+    // not copied once more.
+    TracedText(wxString&& text, std::size_t file);
     // Text of the client's own, with no origin.
     static TracedText Added(const wxString& text);
 
@@ -42,6 +60,10 @@ class TracedText
 
     TracedText Sub(std::size_t from, std::size_t count = wxString::npos) const;
     void Append(const TracedText& other);
+    // Room for length characters, so appends up to it do not move the text.
+    void Reserve(std::size_t length) { m_text.reserve(length); }
+    // Appends other.Sub(from, count) without building it first.
+    void Append(const TracedText& other, std::size_t from, std::size_t count);
     void Insert(std::size_t at, const TracedText& other);
 
     // Edits the characters in place (line joining); the edit must not change

@@ -151,6 +151,37 @@ TEST_F(AddonBackupTest, InstallKeepsAndRecordsEveryOriginalThenRemovalGivesTheGa
     EXPECT_TRUE(Logged("Put back the original of " + Game("Images/pic.c16").string()));
 }
 
+// A batch large enough to be hashed side by side records each file as its own:
+// every original with its own bytes, every add-on file with its own.
+TEST_F(AddonBackupTest, AManyFileBatchRecordsEveryFileAsItsOwn)
+{
+    for (int i = 0; i < 150; ++i)
+    {
+        const std::string name = "many" + std::to_string(i) + ".c16";
+        if (i % 3 == 0)
+            m_dir.Write("game/Images/" + name, "the game's " + std::to_string(i));
+        AddSource(name, "the add-on's " + std::to_string(i), 2000 + i);
+    }
+    const TreeImage before = GameImage();
+    ASSERT_TRUE(Install());
+
+    const std::vector<backup::Record> records = Manifest();
+    for (int i = 0; i < 150; ++i)
+    {
+        const std::string name = "many" + std::to_string(i) + ".c16";
+        const backup::Record* r = RecordOf(records, "Images/" + name);
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_EQ(r->installedSha, zv::Sha256Hex("the add-on's " + std::to_string(i))) << name;
+        EXPECT_EQ(r->Kept(), i % 3 == 0) << name;
+        if (i % 3 == 0)
+        {
+            EXPECT_EQ(r->originalSha, zv::Sha256Hex("the game's " + std::to_string(i))) << name;
+        }
+    }
+    EXPECT_EQ(Remove(), RemovalOutcome::Removed);
+    EXPECT_EQ(GameImage(), before);
+}
+
 TEST_F(AddonBackupTest, AFileThePlayerChangedAfterInstallationStaysAndIsNamed)
 {
     TreeImage expected = GameImage();

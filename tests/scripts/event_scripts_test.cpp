@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+#include <wx/regex.h>
 
 namespace
 {
@@ -82,4 +84,56 @@ TEST(SplitEventScriptsLong, ScriptLongerThanTheRegexEngineWillBacktrack)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].length(), string("scrp 1 2 3 4\n ").length() + body.length() + 1);
     EXPECT_TRUE(got[0].StartsWith("scrp 1 2 3 4\n xxx"));
+}
+
+namespace
+{
+
+// The cut as the two regular expressions give it: the first match of the
+// header pattern gets a "\n" after it, then the first match of ".*scrp"
+// becomes "scrp".
+std::vector<string> CutByRegex(const string& eventText)
+{
+    wxRegEx header("scrp[ \t]+[0-9]+[ \t]+[0-9]+[ \t]+[0-9]+[ \t]+[0-9]+", wxRE_EXTENDED);
+    wxRegEx prefix(".*scrp", wxRE_EXTENDED);
+    std::vector<string> requests;
+    wxString rest = zv::FromBytes(eventText);
+    for (size_t endm = rest.find("endm"); endm != wxString::npos; endm = rest.find("endm"))
+    {
+        wxString piece = rest.substr(0, endm);
+        rest = rest.substr(endm + 4);
+        size_t start = 0, length = 0;
+        if (header.Matches(piece) && header.GetMatch(&start, &length))
+            piece.insert(start + length, "\n");
+        if (prefix.Matches(piece) && prefix.GetMatch(&start, &length))
+            piece.replace(start, length, "scrp");
+        requests.push_back(zv::ToBytes(piece));
+    }
+    return requests;
+}
+
+} // namespace
+
+// Event texts put together from the words and bytes that decide the cut: every
+// one is cut as the regular expressions cut it.
+TEST(SplitEventScriptsAgainstRegex, CutsAsTheRegularExpressionsDo)
+{
+    const char* const words[] = {"scrp", "endm", " ", "\t", "1", "42", "-7", "x", "\n", "\r", "\"",
+                                 "sc", "rp", "en", "dm", "\xE9", "0", "  ", "s", "m", "scr", "pe",
+                                 "\xA0",
+                                 // Headers, whole and nearly so.
+                                 "scrp 1 2 3 4", "scrp 2\t15 1000", " 9", "\t3"};
+    std::mt19937 random(2024);
+    for (int trial = 0; trial < 5000; ++trial)
+    {
+        string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            text += words[random() % (sizeof words / sizeof words[0])];
+        const wxArrayString got = zv::SplitEventScripts(zv::FromBytes(text));
+        std::vector<string> requests;
+        for (const wxString& r : got)
+            requests.push_back(zv::ToBytes(r));
+        ASSERT_EQ(requests, CutByRegex(text)) << "event text: " << text;
+    }
 }
