@@ -16,6 +16,10 @@ namespace block = zv::block;
 namespace ipc = zv::ipc;
 
 constexpr unsigned kMutexTimeoutMs = 500;
+// How long a client that inherits an abandoned mutex waits for the engine to
+// finish what the client that died had asked, as long as a CPX client waits
+// for a reply.
+constexpr int kAbandonedReplyMs = 30000;
 
 class SharedMemoryTransport : public EngineTransport
 {
@@ -76,9 +80,19 @@ class SharedMemoryTransport : public EngineTransport
         if (wait != ipc::MutexWait::Acquired)
         {
             // Owning an abandoned mutex still means owning it: give it back so the
-            // engine and other clients are not locked out.
+            // engine and other clients are not locked out. But the client that died
+            // may have died waiting for its reply, and the engine, still running
+            // that request, would later write its reply into the block and answer
+            // whoever asks next with it, and then run that reply as the next
+            // request. So the reply it owes is awaited first (a set result event
+            // means none is owed).
             if (wait == ipc::MutexWait::Abandoned)
+            {
+                ipc::ObjectPtr process =
+                    ipc::OpenProcess(zv::ReadLE32(m_view.get() + block::kPidOffset));
+                ipc::WaitEventOrProcessEnd(m_resultEvent.get(), process.get(), kAbandonedReplyMs);
                 ipc::ReleaseMutex(mutex);
+            }
             return false;
         }
 

@@ -27,6 +27,7 @@ enum class ReplyWait
 {
     Signalled,    // the event fired (it wins when both happened)
     ProcessEnded, // the process ended first
+    TimedOut,     // neither, within the time given
     Failed        // the wait itself could not be made (null handle, ...)
 };
 
@@ -75,8 +76,9 @@ ViewPtr MapView(Object* mapping, std::size_t* size);
 // Something to wait on that ends with the process; null when there is no such process.
 ObjectPtr OpenProcess(std::uint32_t pid);
 
-// Waits without time-out until the event is set or the process has ended.
-ReplyWait WaitEventOrProcessEnd(Object* event, Object* process);
+// Waits until the event is set or the process has ended, at most timeoutMs
+// (negative: without time-out).
+ReplyWait WaitEventOrProcessEnd(Object* event, Object* process, int timeoutMs = -1);
 
 // --- engine side ------------------------------------------------------------
 

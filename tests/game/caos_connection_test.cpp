@@ -777,25 +777,80 @@ INSTANTIATE_TEST_SUITE_P(Ways, EachWay, ::testing::Values(Way::SharedMemory, Way
 
 // --- shared memory only: the mutex and the engine's process ----------------------
 
-// Another client died holding the mutex: this exchange fails, but the mutex is
-// given back, so the next one goes through.
+// Another client died holding the mutex between two exchanges: this exchange
+// fails, but the mutex is given back, so the next one goes through.
 TEST_F(LinkTest, AbandonedMutexFailsOnceAndIsReleased)
 {
     StartEngine(Way::SharedMemory);
+    CaosConnection c(kTestGame);
+    wxString reply;
+    ASSERT_TRUE(c.Execute("outv 0", reply)); // the engine owes no reply now
     const zvtest::RunResult dead = zvtest::Run({ZVTEST_IPC_PEER, "hold-mutex", kTestGame});
     ASSERT_EQ(dead.status, 0) << dead.errors;
     ASSERT_EQ(dead.output, "held\n");
 
     zv::ipc::ObjectPtr mutex = zv::ipc::OpenNamedMutex(kMutexName);
     ASSERT_TRUE(mutex);
-    CaosConnection c(kTestGame);
-    wxString reply = "stale";
+    reply = "stale";
     EXPECT_FALSE(c.Execute("outv 1", reply));
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(c.IsConnected());
-    EXPECT_EQ(SeenCount(), 0u);
+    EXPECT_EQ(SeenCount(), 1u);
     EXPECT_TRUE(FreeForAnotherThread(mutex.get())) << "the abandoned mutex was not given back";
     EXPECT_TRUE(c.Execute("outv 1", reply));
+    EXPECT_EQ(reply, "outv 1");
+}
+
+// Another client died waiting for its reply (a client closed while the game
+// was busy). The engine still answers it, into the block: that answer is never
+// taken for the next client's, and never run as a request.
+TEST_F(LinkTest, AReplyOwedToADeadClientIsNotTakenForTheNext)
+{
+    std::promise<void> go;
+    std::shared_future<void> goOn = go.get_future().share();
+    StartEngine(Way::SharedMemory, 4096, {},
+                [goOn](const Request& r)
+                {
+                    if (r.text == "outv 99")
+                        goOn.wait(); // the game is busy with the dead client's request
+                    return Reply{r.text, false};
+                });
+    const zvtest::RunResult dead =
+        zvtest::Run({ZVTEST_IPC_PEER, "send-and-die", kTestGame, "outv 99"});
+    ASSERT_EQ(dead.status, 0) << dead.errors;
+    ASSERT_EQ(dead.output, "sent\n");
+
+    CaosConnection c(kTestGame);
+    bool first = true;
+    bool second = false;
+    wxString firstReply = "stale";
+    wxString secondReply;
+    std::thread client(
+        [&]
+        {
+            first = c.Execute("outv 1", firstReply);
+            second = c.Execute("outv 2", secondReply);
+        });
+    // The game finishes the dead client's request only once this client has
+    // waited on it a while, as it would while a player's next client starts.
+    // (A client that took the block at once would be waiting on its own request
+    // by then, and be handed the dead client's reply.)
+    while (c.Waiting() < milliseconds(100))
+        std::this_thread::sleep_for(milliseconds(1));
+    go.set_value();
+    client.join();
+
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(firstReply.empty());
+    EXPECT_TRUE(second);
+    EXPECT_EQ(secondReply, "outv 2");
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(m_seenLock);
+        for (const Seen& s : m_seen)
+            texts.push_back(s.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"outv 99", "outv 2"}));
 }
 
 TEST_F(LinkTest, FailedReplyGivesTheMutexBack)

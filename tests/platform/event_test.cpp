@@ -282,4 +282,28 @@ TEST_P(ProcessEnd, WaitEndsWithTheProcess)
 INSTANTIATE_TEST_SUITE_P(Outcomes, ProcessEnd, ::testing::ValuesIn(kEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A bounded wait on an engine that lives on and does not answer ends when its
+// time is up, no sooner; a result already there ends it at once.
+TEST_F(EventTest, BoundedReplyWaitEndsWithItsTime)
+{
+    ipc::Object* result = MakeEvent(true);
+    ASSERT_NE(result, nullptr);
+    zvtest::ChildProcess engine;
+    zvtest::ChildOptions options;
+    options.args = {ZVTEST_IPC_PEER, "ping-pong", "bounded wait"};
+    options.keepInputOpen = true;
+    ASSERT_TRUE(engine.Start(options) && engine.WaitForLine("ready")) << engine.Errors();
+    ipc::ObjectPtr process = ipc::OpenProcess(static_cast<std::uint32_t>(engine.Id()));
+    ASSERT_TRUE(process);
+
+    const auto start = steady_clock::now();
+    EXPECT_EQ(ipc::WaitEventOrProcessEnd(result, process.get(), 50), ipc::ReplyWait::TimedOut);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(50));
+    ipc::SetEvent(result);
+    EXPECT_EQ(ipc::WaitEventOrProcessEnd(result, process.get(), kWaiterMs),
+              ipc::ReplyWait::Signalled);
+    engine.CloseInput();
+    engine.Wait();
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 //
 //   ipc_peer hold-mutex NAME        takes NAME_mutex, prints "held", ends
 //                                   without giving it back
+//   ipc_peer send-and-die NAME TEXT sends TEXT to NAME's engine as a client does,
+//                                   prints "sent" and ends without waiting for the
+//                                   reply or giving the mutex back
 //   ipc_peer silent-engine NAME N   creates an engine's four objects with a data
 //                                   area of N bytes, prints "ready"; takes one
 //                                   request, prints "request" and never answers
@@ -65,6 +68,31 @@ int HoldMutex(const std::string& name)
     std::_Exit(0);
 }
 
+int SendAndDie(const std::string& name, const std::string& text)
+{
+    namespace block = zv::block;
+    const block::ObjectNames names = block::NamesFor(name);
+    ipc::ObjectPtr mutex = ipc::OpenNamedMutex(names.mutex);
+    ipc::ObjectPtr request = ipc::OpenNamedEvent(names.request);
+    ipc::ObjectPtr result = ipc::OpenNamedEvent(names.result);
+    ipc::ObjectPtr mapping = ipc::OpenNamedMapping(names.mapping);
+    std::size_t size = 0;
+    ipc::ViewPtr view = mapping ? ipc::MapView(mapping.get(), &size) : nullptr;
+    const std::string bytes = block::RequestBytes(text);
+    if (!mutex || !request || !result || !view || size < block::kHeaderSize + bytes.size())
+        return 1;
+    const ipc::MutexWait wait = ipc::WaitMutex(mutex.get(), 10000);
+    if (wait != ipc::MutexWait::Acquired && wait != ipc::MutexWait::Abandoned)
+        return 1;
+    std::memcpy(view.get() + block::kHeaderSize, bytes.data(), bytes.size());
+    zv::WriteLE32(view.get() + block::kLengthOffset, static_cast<std::uint32_t>(bytes.size()));
+    ipc::ResetEvent(result.get());
+    ipc::SetEvent(request.get());
+    Say("sent");
+    // As a client killed while it waits: everything stays open to the end.
+    std::_Exit(0);
+}
+
 int SilentEngine(const std::string& name, std::uint32_t capacity)
 {
     namespace block = zv::block;
@@ -113,7 +141,8 @@ int PingPong(const std::string& name)
 
 int Usage()
 {
-    std::cerr << "usage: ipc_peer hold-mutex NAME | silent-engine NAME CAPACITY | ping-pong NAME\n";
+    std::cerr << "usage: ipc_peer hold-mutex NAME | send-and-die NAME TEXT | silent-engine NAME "
+                 "CAPACITY | ping-pong NAME\n";
     return 2;
 }
 
@@ -128,6 +157,8 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "hold-mutex" && argc == 3)
         return HoldMutex(argv[2]);
+    if (command == "send-and-die" && argc == 4)
+        return SendAndDie(argv[2], argv[3]);
     if (command == "silent-engine" && argc == 4)
     {
         const long capacity = std::strtol(argv[3], nullptr, 10);

@@ -148,6 +148,11 @@ timespec MonotonicAfterMs(unsigned ms)
     return t;
 }
 
+bool Before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 // The word is in memory that other processes map, so the futex calls are the
 // shared kind (no FUTEX_PRIVATE_FLAG).
 
@@ -459,17 +464,22 @@ ObjectPtr OpenProcess(std::uint32_t pid)
     return o;
 }
 
-ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
+ReplyWait WaitEventOrProcessEnd(Object* event, Object* process, int timeoutMs)
 {
     SharedEvent* e = EventOf(event);
     if (!e || !process || process->kind != Kind::Process)
         return ReplyWait::Failed;
+    const timespec deadline =
+        MonotonicAfterMs(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0);
     // A futex cannot be woken by a process's end: the sleep is cut into slices
     // and the process looked at between them.
     Waiting waiting(e);
     for (;;)
     {
-        const timespec slice = MonotonicAfter(kProcessCheckNs);
+        timespec slice = MonotonicAfter(kProcessCheckNs);
+        const bool last = timeoutMs >= 0 && !Before(slice, deadline);
+        if (last)
+            slice = deadline;
         switch (SleepForSignal(e, &slice))
         {
         case Sleep::Signalled:
@@ -482,6 +492,8 @@ ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
         // The result event comes first: a reply that made it counts.
         if (!ProcessAlive(process->pid))
             return TakeSignal(e) ? ReplyWait::Signalled : ReplyWait::ProcessEnded;
+        if (last)
+            return TakeSignal(e) ? ReplyWait::Signalled : ReplyWait::TimedOut;
     }
 }
 

@@ -138,17 +138,20 @@ ObjectPtr OpenProcess(std::uint32_t pid)
     return Wrap(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
 }
 
-ReplyWait WaitEventOrProcessEnd(Object* event, Object* process)
+ReplyWait WaitEventOrProcessEnd(Object* event, Object* process, int timeoutMs)
 {
     if (!event || !process)
         return ReplyWait::Failed;
     HANDLE handles[2] = {event->handle, process->handle};
-    switch (WaitForMultipleObjects(2, handles, FALSE, INFINITE))
+    const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+    switch (WaitForMultipleObjects(2, handles, FALSE, timeout))
     {
     case WAIT_OBJECT_0:
         return ReplyWait::Signalled;
     case WAIT_OBJECT_0 + 1:
         return ReplyWait::ProcessEnded;
+    case WAIT_TIMEOUT:
+        return ReplyWait::TimedOut;
     default:
         return ReplyWait::Failed;
     }
