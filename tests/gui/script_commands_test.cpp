@@ -164,22 +164,30 @@ INSTANTIATE_TEST_SUITE_P(
                 wxICON_WARNING}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); });
 
-// The engine's reply is shown as it came: all its lines, and whatever it holds.
+// The engine's reply is shown as it came: all its lines, and whatever it holds;
+// the line after it names the script file, already there when the box shows.
 TEST_F(ScriptCommandsTest, EngineReportShowsTheWholeReplyInTheLogPane)
 {
-    const ExpectedBox failed{
-        "Resistance detected",
-        "Failed to assimilate this ship! Before you try again clean sweep the ship "
-        "from the Zorvani.",
-        kOk, wxICON_WARNING};
+    ExpectedBox failed{"Resistance detected",
+                       "Failed to assimilate this ship! Before you try again clean sweep the ship "
+                       "from the Zorvani.",
+                       kOk, wxICON_WARNING};
+    std::string paneWhileShown;
+    failed.whileShown = [&] { paneWhileShown = PaneBytes(); };
     OneScriptFile("scrp 1 2 3 4 doif 1 eq 1 endm");
     StartEngineWithWorld("Cube Ship");
     ExpectBoxes({failed}, [&] { Command(ID_ASSIMILATE); });
     const std::string refusal =
         m_engine.Execute(enginesim::Request{true, "scrp 1 2 3 4\n doif 1 eq 1 ", 0}).text;
     ASSERT_NE(refusal.find('\n'), std::string::npos) << "an error reply has two lines";
-    EXPECT_NE(PaneBytes().find("DS engine says: " + refusal + "\n"), std::string::npos)
-        << PaneBytes();
+    const std::size_t report = paneWhileShown.find("DS engine says: " + refusal + "\n");
+    ASSERT_NE(report, std::string::npos) << paneWhileShown;
+    EXPECT_NE(
+        paneWhileShown.find(
+            "Failed request from drones.cos:1 (26 bytes): scrp 1 2 3 4\\n doif 1 eq 1 \n", report),
+        std::string::npos)
+        << paneWhileShown;
+    failed.whileShown = nullptr;
 
     AddSource("drones.cos", "outs \"%s %n \xE9\xFF\" scrp 1 2 3 4 stop endm", 3000);
     ExpectBoxes({failed}, [&] { Command(ID_ASSIMILATE); });

@@ -161,6 +161,38 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// An engine that answers each request a second late gets the same requests,
+// byte for byte, and the player the same boxes in the same order: the test, and
+// after Yes the kill, with no poll between them.
+TEST_F(CheckDrone, LateEngineGetsTheSameRequests)
+{
+    Connected();
+    Select(0);
+    const auto check = [&](int delayMs, const std::vector<ExpectedBox>& boxes)
+    {
+        m_server->faults().replyDelayMs = delayMs;
+        const std::size_t from = Requests().size();
+        std::vector<ExpectedBox> shown = boxes;
+        for (ExpectedBox& box : shown)
+            box.whileShown = PollStopped();
+        ExpectBoxes(shown, [&] { Command(ID_CHECK_DRONE); });
+        const std::vector<std::string> all = Requests();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+    const std::vector<ExpectedBox> kept{Answered(kAlert, wxID_NO),
+                                        {"Aborted", kAbortedText, kOk, wxICON_NONE}};
+    const std::vector<std::string> test{zv::caos::VirusTest("001-aaa")};
+    EXPECT_EQ(check(0, kept), test);
+    EXPECT_EQ(check(1000, kept), test);
+    const std::vector<std::string> killed{zv::caos::VirusTest("001-aaa"),
+                                          zv::caos::Kill("001-aaa")};
+    EXPECT_EQ(check(1000, {kAlert,
+                           {"Success", "Eliminated the defective drone '001-aaa (Seven)'!", kOk,
+                            wxICON_NONE}}),
+              killed);
+    EXPECT_EQ(LifeState("001-aaa"), "5");
+}
+
 TEST_F(CheckDrone, KilledDroneShowsDeadAtTheNextListUpdateAndCannotBeCheckedAgain)
 {
     Connected();

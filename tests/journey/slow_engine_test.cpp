@@ -126,6 +126,7 @@ class SlowEngine : public ::testing::Test
         m_window = m_desktop.WaitForWindow("Zorvani Client");
         ASSERT_NE(m_window, 0u) << "no main window; the client says: " << m_clientProcess.Errors();
         m_started = Clock::now();
+        m_paintTold = false;
     }
     // Waits until the window's picture shows what is wanted.
     bool WaitForPicture(const std::function<bool(const journey::Picture&)>& wanted)
@@ -169,12 +170,31 @@ class SlowEngine : public ::testing::Test
         ASSERT_TRUE(m_desktop.Click(about, shown.Width() / 2, shown.Height() - 22));
         EXPECT_TRUE(m_desktop.WaitUntilGone(about)) << "About did not close";
     }
-    // Learns the toolbar from a picture in which it is drawn.
+    // Learns the toolbar from a picture in which it is drawn; the first time
+    // after a start, says how long after the window was mapped that was.
     void ToolbarDrawn()
     {
         ASSERT_TRUE(
             WaitForPicture([&](const journey::Picture& p) { return m_view.LearnToolbar(p); }))
             << "the window never showed its toolbar";
+        if (!m_paintTold)
+            std::cout << "the window showed its toolbar " << Seconds(m_started)
+                      << " s after it was mapped" << std::endl;
+        m_paintTold = true;
+    }
+    // Ctrl+Q ends the process cleanly; how long it took is printed.
+    void ExitByKey(const std::string& engine)
+    {
+        const auto asked = Clock::now();
+        ASSERT_TRUE(m_desktop.Key(m_window, "ctrl+q"));
+        const int status = m_clientProcess.WaitFor(120000);
+        std::cout << "exit while the engine " << engine << ": the process ended " << Seconds(asked)
+                  << " s after Ctrl+Q" << std::endl;
+        EXPECT_EQ(status, 0) << "the client did not end cleanly";
+    }
+    static double Seconds(Clock::time_point since)
+    {
+        return std::chrono::duration<double>(Clock::now() - since).count();
     }
 
     journey::Desktop m_desktop;
@@ -188,6 +208,7 @@ class SlowEngine : public ::testing::Test
     zvtest::ChildProcess m_clientProcess;
     unsigned long m_window = 0;
     Clock::time_point m_started;
+    bool m_paintTold = false;
 };
 
 TEST_F(SlowEngine, AnEngineThatNeverAnswersLeavesTheWindowAliveAndExitWorks)
@@ -202,13 +223,7 @@ TEST_F(SlowEngine, AnEngineThatNeverAnswersLeavesTheWindowAliveAndExitWorks)
     AboutOpensAndCloses();
 
     // Exit while the poll still waits on the engine.
-    const auto asked = Clock::now();
-    ASSERT_TRUE(m_desktop.Key(m_window, "ctrl+q"));
-    const int status = m_clientProcess.WaitFor(120000);
-    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
-    std::cout << "exit while the engine never answers: the process ended " << seconds
-              << " s after Ctrl+Q" << std::endl;
-    EXPECT_EQ(status, 0) << "the client did not end cleanly";
+    ExitByKey("never answers");
     EXPECT_TRUE(m_engine.Running());
     EXPECT_TRUE(Requests(ReadFile(m_engineLog)).empty()) << "the engine answered after all";
     EXPECT_EQ(ReadFile(m_client / "filelist.hxl"), m_fileList);
@@ -244,8 +259,7 @@ TEST_F(SlowEngine, AWaitingEngineGetsTheSameRequests)
     ASSERT_GE(late.size(), 8u);
     late.resize(8);
     EXPECT_EQ(late, direct);
-    ASSERT_TRUE(m_desktop.Key(m_window, "ctrl+q"));
-    EXPECT_EQ(m_clientProcess.WaitFor(120000), 0);
+    ExitByKey("answers 2 s late");
 }
 
 TEST_F(SlowEngine, EngineKilledUnderAWaitingExchangeLeavesTheWindowAsWithNoGame)
@@ -282,8 +296,7 @@ TEST_F(SlowEngine, EngineKilledUnderAWaitingExchangeLeavesTheWindowAsWithNoGame)
     ASSERT_TRUE(m_desktop.Resize(m_window, 120, 120));
     ASSERT_TRUE(m_desktop.Resize(m_window, 700, 500));
     ToolbarDrawn();
-    ASSERT_TRUE(m_desktop.Key(m_window, "ctrl+q"));
-    EXPECT_EQ(m_clientProcess.WaitFor(120000), 0);
+    ExitByKey("is gone");
     EXPECT_EQ(ReadFile(m_client / "filelist.hxl"), m_fileList);
 }
 
