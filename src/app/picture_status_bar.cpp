@@ -37,10 +37,22 @@ wxBitmap ScaledToBarHeight(const wxBitmap& picture)
     return wxBitmap(image.Scale(width, kPictureHeight, wxIMAGE_QUALITY_HIGH));
 }
 
+// A text longer than its field (a long ship's name, "Waiting for Docking
+// Station…" in a narrow window) ends in "…" instead of being cut off, and its
+// tooltip holds all of it.
 wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
 {
-    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
-                            wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
+    wxStaticText* label =
+        new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                         wxALIGN_CENTRE | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    label->SetToolTip(text);
+    return label;
+}
+
+void ShowText(wxStaticText* label, const wxString& text)
+{
+    label->SetLabel(text);
+    label->SetToolTip(text);
 }
 
 } // namespace
@@ -71,13 +83,13 @@ void PictureStatusBar::SetStatusText(const wxString& text, int number)
     switch (number)
     {
     case 0:
-        m_worldLabel->SetLabel(text);
+        ShowText(m_worldLabel, text);
         break;
     case 1:
-        m_droneLabel->SetLabel(text);
+        ShowText(m_droneLabel, text);
         break;
     case 2:
-        m_otherLabel->SetLabel(text);
+        ShowText(m_otherLabel, text);
         break;
     default:
         break;

@@ -61,6 +61,11 @@ TEST_P(StatusText, GoesToItsFieldsLabelOnly)
     const wxSize before = Bar()->m_worldLabel->GetSize();
     Bar()->SetStatusText(c.text, c.field);
     EXPECT_EQ(Status(), c.shown);
+    // Each label's tooltip holds its whole text, for one its field cuts short.
+    const std::array<wxStaticText*, 3> labels{Bar()->m_worldLabel, Bar()->m_droneLabel,
+                                              Bar()->m_otherLabel};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(labels[i]->GetToolTipText().ToStdString(), c.shown[i]) << "field " << i;
     EXPECT_EQ(Bar()->m_worldLabel->GetSize(), before) << "a new text does not resize the label";
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Bar()->GetStatusText(i).empty());
