@@ -346,6 +346,8 @@ int main(int argc, char** argv)
 
     // A text running without a command budget would keep the serve thread forever.
     engine.Abort();
+    // The engine first: it cuts a held reply short, also one a CPX peer waits for.
+    server.Stop();
     cpxServer.Stop();
     server.Close();
     engine.AttachServer(nullptr);

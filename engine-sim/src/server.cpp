@@ -128,11 +128,10 @@ bool Server::AnswerInPlace()
         return false;
     // No one waits on the result event: signalling it would leave it set for
     // the next client of the block that does not clear it first.
-    Answer(m_handler, false);
-    return true;
+    return Answer(m_handler, false);
 }
 
-void Server::Answer(const Handler& handler, bool signal)
+bool Server::Answer(const Handler& handler, bool signal)
 {
     if (m_faults.exitWhileWaiting)
         std::_Exit(3);
@@ -153,18 +152,23 @@ void Server::Answer(const Handler& handler, bool signal)
     Reply reply = handler(req);
     if (delayMs > 0)
     {
-        // A Windows sleep can end a little before its time (its ticks are
+        // A Windows wait can end a little before its time (its ticks are
         // coarser than the steady clock's); a delay that a client measures
         // must never be shorter than asked.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-        while (std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_until(until);
+        std::unique_lock<std::mutex> lock(m_delayLock);
+        while (!m_stop && std::chrono::steady_clock::now() < until)
+            m_delayCut.wait_until(lock, until);
+        // Stopped: the reply is never given, and the client sees the engine go.
+        if (m_stop)
+            return false;
     }
     WriteReply(reply);
     if (onExchange)
         onExchange(req, reply);
     if (signal)
         zv::ipc::SetEvent(m_result.get());
+    return true;
 }
 
 void Server::WriteReply(const Reply& reply)
@@ -213,7 +217,11 @@ void Server::Start(Handler handler)
 
 void Server::Stop()
 {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_delayLock);
+        m_stop = true;
+    }
+    m_delayCut.notify_all();
     if (!m_thread.joinable())
         return;
     zv::ipc::SetEvent(m_request.get());

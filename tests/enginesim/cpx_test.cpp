@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace
@@ -284,6 +287,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"unknown_extension", true, "cpx-frob\n",
                                   "Unrecognized CPX extension command."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The stand-in told to stop while it holds back the reply a CPX peer waits for
+// (its reply delay): the engine stops first and cuts the delay short, so the
+// CPX server stops at once too, and the peer hears that no answer comes.
+TEST_F(CpxStandIn, StoppingCutsAHeldReplyShort)
+{
+    m_server = std::make_unique<Server>(UniqueGame(), 4096);
+    ASSERT_TRUE(m_server->Open());
+    m_server->faults().replyDelayMs = 600000;
+    std::promise<void> running;
+    std::once_flag once;
+    m_server->Start(
+        [&](const enginesim::Request&)
+        {
+            std::call_once(once, [&] { running.set_value(); });
+            return enginesim::Reply{"1", false};
+        });
+    m_cpx = std::make_unique<CpxServer>(*m_server);
+    ASSERT_TRUE(m_cpx->Listen({"127.0.0.1", 0}));
+    m_cpx->Start();
+    std::future<Seen> peer = std::async(std::launch::async, [port = Port()]
+                                        { return Exchange(port, Command("outv 1")); });
+    running.get_future().wait(); // the request ran; its reply is held back now
+
+    std::future<void> stopped = std::async(std::launch::async,
+                                           [this]
+                                           {
+                                               m_server->Stop();
+                                               m_cpx->Stop();
+                                           });
+    // A guard far below the delay: only a stop that waited the delay out reaches it.
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(120)), std::future_status::ready)
+        << "the held reply kept the stand-in from stopping";
+    const Seen seen = peer.get();
+    ASSERT_TRUE(seen.complete);
+    EXPECT_EQ(seen.reply.result, 1u);
+    EXPECT_EQ(seen.data, std::string("caosprox: the engine does not answer requests\0", 46));
+}
 
 // Each connection is read on its own: five that connect and then say
 // nothing keep neither a good client nor a shared-memory client waiting, and

@@ -55,7 +55,8 @@ class Server
     // Answers the request that a client in this process has put into the block
     // (holding the mutex) at once, on the caller's thread, as the serve thread
     // would, faults and log included; the stand-in's CPX server saves the
-    // hand-over to the serve thread so. False when not open or not started.
+    // hand-over to the serve thread so. False when not open or not started, or
+    // when Stop() came while the reply was held back.
     bool AnswerInPlace();
 
     // Takes the engine's mutex for ms milliseconds from its own thread, as a busy
@@ -95,7 +96,8 @@ class Server
     };
 
     void WriteHeader();
-    void Answer(const Handler& handler, bool signal);
+    // False when Stop() came during the reply's delay: no reply was given.
+    bool Answer(const Handler& handler, bool signal);
     void WriteReply(const Reply& reply);
     bool StartHolder(int ms);
     void StopHolder();
@@ -113,6 +115,10 @@ class Server
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     Handler m_handler; // the one Start was given
+    // Stop() cuts a reply delay short: a stand-in told to stop while it holds a
+    // reply stops at once, as the game does when it is closed.
+    std::mutex m_delayLock;
+    std::condition_variable m_delayCut;
 
     std::thread m_holder;
     std::mutex m_holdLock;
