@@ -111,12 +111,12 @@ polled() { # log
   grep -qsF "$world_query" "$1"
 }
 
-# Starts the stand-in (COMMAND, e.g. "wine engine-sim.exe") with the demo
-# world on a fixed clock, its log in RUN/engine.log and its output in
-# RUN/engine.out and engine.err: on files, not pipes, which Wine's service
-# processes would keep open. Sets engine_pid and waits until the stand-in is
-# ready; fails when it never is.
-start_engine() { # run command...
+# Starts the stand-in (COMMAND, e.g. "wine engine-sim.exe", and any options of
+# its own, e.g. "--reply-delay 2000") with the demo world on a fixed clock, its
+# log in RUN/engine.log and its output in RUN/engine.out and engine.err: on
+# files, not pipes, which Wine's service processes would keep open. Sets
+# engine_pid and waits until the stand-in is ready; fails when it never is.
+start_engine() { # run command [option...]
   local run=$1
   shift
   "$@" --scenario "$root/demo/world.json" --fixed-clock --log "$run/engine.log" \
@@ -159,19 +159,23 @@ shown_window() { # title
 }
 
 # Presses KEY in the box titled TITLE once it shows, as a player answers it;
-# a box that does not show within 60 s is left to the checks that follow.
+# fails when the box does not show within 60 s (a caller that only needs it
+# out of the way leaves that to the checks that follow).
 answer_box() { # title key
   local box
-  box=$(wait_until 60 "" shown_window "$1") || return 0
+  box=$(wait_until 60 "" shown_window "$1") || return 1
   xdotool windowfocus --sync "$box" key --clearmodifiers "$2" >/dev/null 2>&1 || true
 }
 
 # The client's question at start-up, whether to install the add-on's files,
 # holds the link to the game until it is answered: NO-KEY answers No, and
 # Return takes the note that follows, as a player who installs later would.
+# Fails when either box did not show.
 answer_startup_question() { # no-key
-  answer_box Upgrade "$1"
-  answer_box Information Return
+  local status=0
+  answer_box Upgrade "$1" || status=1
+  answer_box Information Return || status=1
+  return $status
 }
 
 # --- Wine ---------------------------------------------------------------------
