@@ -44,6 +44,8 @@ bool KeepOriginal(const wxString& target, const backup::Record& record)
     wxString part = PartPath(copy);
     if (!wxFileName::Mkdir(wxFileName(copy).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
         return false;
+    if (zv::KeepAsNewFile(target, copy))
+        return true;
     if (zv::KeepCopy(target, part) && zv::MoveReplacing(part, copy))
         return true;
     wxLogNull quiet;

@@ -210,6 +210,8 @@ bool FileInstaller::PlaceFile(const wxString& source, const wxString& target)
     // What wxCopyFile does, but the kernel copies the bytes (twenty-megabyte sounds
     // otherwise cost twice what cp takes), and the game file is replaced in one step:
     // a client killed while copying leaves the old file or the new, never a part.
+    if (zv::CopyToNewFile(source, target))
+        return true;
     wxString part = PartPath(target);
     if (zv::CopyFileReplacing(source, part))
     {

@@ -1,14 +1,17 @@
 // The file system work under the installation: listing the source folder as the
-// library lists it.
+// library lists it, and files that appear in the game or the backup in one step.
+#include "platform/file_copy.h"
 #include "platform/folder_listing.h"
 #include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -116,6 +119,99 @@ TEST(SourceListing, AFolderThatCannotBeListedGivesNothing)
     CapturedLog log;
     EXPECT_TRUE(zv::ListFiles(wxString((dir.path() / "missing").string())).empty());
     EXPECT_TRUE(log.lines.empty()) << "wxDir says nothing either";
+}
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+wxString Wx(const fs::path& path)
+{
+    return wxString(path.string());
+}
+
+// A new game file appears whole under its name, with the source's permissions
+// and no other name left in its folder; where a file is already there, or the
+// folder is missing, nothing changes and nothing is logged, and the caller
+// replaces through another name.
+TEST(NewFile, AppearsWholeOrNotAtAll)
+{
+    TempDir dir;
+    const std::string bytes(300000, 'b');
+    const fs::path source = dir.Write("files/song.wav", bytes);
+    ::chmod(source.c_str(), 0751);
+    fs::create_directories(dir.path() / "game");
+    const fs::path there = dir.Write("game/there.wav", "the game's own");
+    CapturedLog log;
+
+    ASSERT_TRUE(zv::CopyToNewFile(Wx(source), Wx(dir.path() / "game" / "song.wav")));
+    EXPECT_EQ(TempDir::Read(dir.path() / "game" / "song.wav"), bytes);
+    struct stat info;
+    ASSERT_EQ(::stat((dir.path() / "game" / "song.wav").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0751u);
+
+    EXPECT_FALSE(zv::CopyToNewFile(Wx(source), Wx(there)));
+    EXPECT_EQ(TempDir::Read(there), "the game's own");
+    EXPECT_FALSE(zv::CopyToNewFile(Wx(source), Wx(dir.path() / "missing" / "song.wav")));
+    EXPECT_FALSE(zv::CopyToNewFile(Wx(dir.path() / "files" / "none.wav"),
+                                   Wx(dir.path() / "game" / "none.wav")));
+
+    EXPECT_EQ(Names(dir.path() / "game"), (std::vector<std::string>{"song.wav", "there.wav"}));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// A kept original shares the game file's bytes when the backup lies on the same
+// file system, and is a copy of its own on another one; either way it appears in
+// one step, and a kept copy already there is left to the caller.
+TEST(NewFile, AKeptOriginalIsASecondNameOrACopy)
+{
+    TempDir game;
+    const fs::path original = game.Write("Images/pic.c16", std::string(200000, 'o'));
+    struct stat originalInfo, keptInfo;
+    ASSERT_EQ(::stat(original.c_str(), &originalInfo), 0);
+
+    TempDir beside;
+    const fs::path keptBeside = beside.path() / "pic.c16";
+    ASSERT_TRUE(zv::KeepAsNewFile(Wx(original), Wx(keptBeside)));
+    ASSERT_EQ(::stat(keptBeside.c_str(), &keptInfo), 0);
+    EXPECT_EQ(keptInfo.st_ino, originalInfo.st_ino);
+    EXPECT_FALSE(zv::KeepAsNewFile(Wx(original), Wx(keptBeside)));
+
+    TempDir elsewhere(fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                   : fs::temp_directory_path());
+    struct stat elsewhereInfo;
+    ASSERT_EQ(::stat(elsewhere.str().c_str(), &elsewhereInfo), 0);
+    if (elsewhereInfo.st_dev == originalInfo.st_dev)
+        GTEST_SKIP() << "no second file system to keep a copy on";
+    const fs::path keptElsewhere = elsewhere.path() / "pic.c16";
+    ASSERT_TRUE(zv::KeepAsNewFile(Wx(original), Wx(keptElsewhere)));
+    EXPECT_EQ(TempDir::Read(keptElsewhere), TempDir::Read(original));
+    EXPECT_EQ(Names(elsewhere.path()), (std::vector<std::string>{"pic.c16"}));
+}
+
+// Between two file systems the kernel cannot copy within one: a file of several
+// megabytes still arrives byte for byte.
+TEST(CopyBetweenFileSystems, KeepsEveryByte)
+{
+    TempDir disk;
+    TempDir memory(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 131 + i / 4096);
+    const fs::path source = memory.Write("files/big.wav", bytes);
+    fs::create_directories(disk.path() / "Sounds");
+    const fs::path target = disk.path() / "Sounds" / "big.wav";
+    disk.Write("Sounds/big.wav", "an older, shorter file");
+
+    ASSERT_TRUE(zv::CopyFileReplacing(Wx(source), Wx(target)));
+    EXPECT_EQ(TempDir::Read(target), bytes);
+    ASSERT_TRUE(zv::CopyToNewFile(Wx(source), Wx(disk.path() / "Sounds" / "new.wav")));
+    EXPECT_EQ(TempDir::Read(disk.path() / "Sounds" / "new.wav"), bytes);
 }
 
 } // namespace
