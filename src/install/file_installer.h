@@ -148,6 +148,23 @@ class FileInstaller
     // InstallFile with the game's folders read once for a whole batch: machine.cfg
     // is not read again for each of thousands of files.
     bool InstallFile(const wxString& name, const GameDirectories& dirs);
+    // Where a data file goes and whether it may be copied there.
+    struct Route
+    {
+        AddonBackup::Overwrite overwrite;
+        bool hasFolder = false;
+        bool reachable = false;
+        AddonBackup::Verdict verdict;
+        bool Copies() const { return reachable && verdict.mayOverwrite; }
+    };
+    Route RouteFor(const wxString& name, const GameDirectories& dirs);
+    // Logs how a data file went and gives InstallFile's result for it.
+    static bool Report(const Route& route, const GameDirectories& dirs, bool copied);
+    // InstallFile for the data files at these indices, copied side by side; each
+    // is told to m_copyProgress and logged in its turn. Without the game's folder
+    // nothing is copied or logged. The results in the same order.
+    std::vector<bool> InstallBatch(const std::vector<size_t>& order, const GameDirectories& dirs,
+                                   bool haveGame);
     static bool PlaceFile(const wxString& source, const wxString& target);
 
     // The list on disk (file_list_store.cpp).
