@@ -97,8 +97,10 @@ class FileInstaller
         return WorldIndex(worlds, worldName) != wxNOT_FOUND;
     }
 
-    // Told before each data file is copied: its place among the files being copied
-    // (from 1), their number and its name. Empty: nobody is told.
+    // Told of each data file being copied, in their order, on the installing thread
+    // and before the file's log line (helpers may be copying it or later ones by
+    // then): its place among them (from 1), their number and its name. Empty:
+    // nobody is told.
     std::function<void(size_t index, size_t count, const wxString& name)> m_copyProgress;
     // Held while data files are copied and while a new file list is put in
     // place: whoever ends the process takes it first, so neither is cut.
