@@ -3,16 +3,17 @@
 // with its record; the game file itself is replaced in one step by the caller.
 #include "install/addon_backup.h"
 #include "install/game_paths.h"
+#include "install/held_log.h"
+#include "install/side_by_side.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
 #include "platform/sha256.h"
 #include "platform/text_bytes.h"
 #include "platform/whole_file.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -37,13 +38,13 @@ bool CopyIntact(const backup::Record& record)
 }
 
 // Copies the game file into the backup under its own name, in one step, so that a
-// copy cut short never stands where a whole one is looked for.
+// copy cut short never stands where a whole one is looked for. Its folder is there.
 bool KeepOriginal(const wxString& target, const backup::Record& record)
 {
     wxString copy = AddonBackup::CopyPath(record);
+    if (zv::KeepAsNewFile(target, copy))
+        return true;
     wxString part = PartPath(copy);
-    if (!wxFileName::Mkdir(wxFileName(copy).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
-        return false;
     if (zv::KeepCopy(target, part) && zv::MoveReplacing(part, copy))
         return true;
     wxLogNull quiet;
@@ -69,32 +70,93 @@ struct Hashes
 std::vector<Hashes> HashAll(const std::vector<AddonBackup::Overwrite>& overwrites)
 {
     std::vector<Hashes> hashes(overwrites.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&]
-    {
-        for (std::size_t i = next++; i < overwrites.size(); i = next++)
-        {
-            const AddonBackup::Overwrite& o = overwrites[i];
-            Hashes& h = hashes[i];
-            unsigned long long size = 0;
-            h.source = zv::FileSha256(o.source, h.sourceSha, size);
-            if (!h.source)
-                continue;
-            h.gameExists = wxFileExists(o.target);
-            if (h.gameExists)
-                h.game = zv::FileSha256(o.target, h.gameSha, h.gameSize);
-        }
-    };
-    const std::size_t helpers = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()) - 1, 7, overwrites.size() / 64});
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    SideBySide hashing(overwrites.size(), SideBySide::Helpers(),
+                       [&](std::size_t i)
+                       {
+                           const AddonBackup::Overwrite& o = overwrites[i];
+                           Hashes& h = hashes[i];
+                           unsigned long long size = 0;
+                           h.source = zv::FileSha256(o.source, h.sourceSha, size);
+                           if (!h.source)
+                               return;
+                           h.gameExists = wxFileExists(o.target);
+                           if (h.gameExists)
+                               h.game = zv::FileSha256(o.target, h.gameSha, h.gameSize);
+                       });
     return hashes;
 }
+
+// What becomes of one overwrite.
+struct Decision
+{
+    enum
+    {
+        Refuse, // the game file is not overwritten
+        Record, // next is recorded as it is
+        Keep    // the original is kept as next says, then next is recorded
+    } action = Refuse;
+    backup::Record next;
+};
+
+Decision Decide(const AddonBackup::Overwrite& o, const Hashes& h, const std::string& gamePath,
+                const backup::Record* stored)
+{
+    Decision d;
+    d.next.gamePath = gamePath;
+    if (!h.source)
+        return d; // the copy would fail too
+    d.next.installedSha = h.sourceSha;
+    d.action = Decision::Record;
+    if (h.gameExists)
+    {
+        if (!h.game)
+        {
+            d.action = Decision::Refuse; // what cannot be read cannot be kept
+            return d;
+        }
+        if (stored && (h.gameSha == stored->installedSha ||
+                       (stored->Kept() && h.gameSha == stored->originalSha && CopyIntact(*stored))))
+        {
+            // The add-on's own bytes, or an original that is kept already.
+            d.next.copy = stored->copy;
+            d.next.size = stored->size;
+            d.next.originalSha = stored->originalSha;
+        }
+        else
+        {
+            d.next.copy = std::string(kKindFolders[o.kind]) + "/" +
+                          NameToBytes(zv::AsciiLower(wxFileName(o.target).GetFullName()));
+            d.next.size = h.gameSize;
+            d.next.originalSha = h.gameSha;
+            d.action = Decision::Keep;
+        }
+    }
+    else if (stored && stored->Kept())
+    {
+        // The player took the add-on's file away: its original is still the one to
+        // put back.
+        d.next.copy = stored->copy;
+        d.next.size = stored->size;
+        d.next.originalSha = stored->originalSha;
+    }
+    return d;
+}
+
+// The kinds' folders below backup/, each made once for a batch.
+class KindFolders
+{
+  public:
+    bool Ready(const backup::Record& record)
+    {
+        const wxString folder = wxFileName(AddonBackup::CopyPath(record)).GetPath();
+        return m_made.count(folder) ||
+               (wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) &&
+                m_made.insert(folder).second);
+    }
+
+  private:
+    std::set<wxString> m_made;
+};
 
 } // namespace
 
@@ -145,66 +207,79 @@ void AddonBackup::Prepare(const std::vector<Overwrite>& overwrites)
 
     std::vector<wxString> batch;
     const std::vector<Hashes> hashes = HashAll(overwrites);
-    for (std::size_t i = 0; i < overwrites.size(); ++i)
+    const std::size_t count = overwrites.size();
+
+    // Each overwrite is settled against the records as they were stored; a second
+    // one of the same game file in this batch only once the first is recorded.
+    std::vector<Decision> decisions(count);
+    std::vector<bool> again(count);
+    std::vector<std::size_t> keeps;
+    std::unordered_set<std::string> seen;
+    KindFolders folders;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::string gamePath = NameToBytes(overwrites[i].target);
+        again[i] = !seen.insert(gamePath).second;
+        if (again[i])
+            continue;
+        auto found = byPath.find(gamePath);
+        decisions[i] = Decide(overwrites[i], hashes[i], gamePath,
+                              found == byPath.end() ? nullptr : &records[found->second]);
+        if (decisions[i].action == Decision::Keep && folders.Ready(decisions[i].next))
+            keeps.push_back(i);
+    }
+
+    // The originals are copied side by side (on Windows, or from another file system,
+    // each is a real copy); what the copies log is told in their turn.
+    std::vector<HeldLog::Outcome> kept(count);
+    {
+        SideBySide keeping(
+            keeps.size(), SideBySide::Helpers(),
+            [&](std::size_t k)
+            {
+                const std::size_t i = keeps[k];
+                kept[i] = HeldLog::Hold(
+                    [&] { return KeepOriginal(overwrites[i].target, decisions[i].next); });
+            });
+    }
+
+    for (std::size_t i = 0; i < count; ++i)
     {
         const Overwrite& o = overwrites[i];
-        const Hashes& h = hashes[i];
         Verdict& verdict = m_verdicts[o.target];
         verdict = Verdict();
         batch.push_back(o.target);
 
-        backup::Record next;
-        next.gamePath = NameToBytes(o.target);
-        if (!h.source)
-            continue; // the copy would fail too
-        next.installedSha = h.sourceSha;
-        auto found = byPath.find(next.gamePath);
-        backup::Record* stored = found == byPath.end() ? nullptr : &records[found->second];
-
-        if (h.gameExists)
+        Decision& d = decisions[i];
+        if (again[i])
         {
-            const std::string& gameSha = h.gameSha;
-            const unsigned long long gameSize = h.gameSize;
-            if (!h.game)
-                continue; // what cannot be read cannot be kept
-            if (stored &&
-                (gameSha == stored->installedSha ||
-                 (stored->Kept() && gameSha == stored->originalSha && CopyIntact(*stored))))
-            {
-                // The add-on's own bytes, or an original that is kept already.
-                next.copy = stored->copy;
-                next.size = stored->size;
-                next.originalSha = stored->originalSha;
-            }
-            else
-            {
-                next.copy = std::string(kKindFolders[o.kind]) + "/" +
-                            NameToBytes(zv::AsciiLower(wxFileName(o.target).GetFullName()));
-                next.size = gameSize;
-                next.originalSha = gameSha;
-                if (!KeepOriginal(o.target, next))
-                {
-                    wxLogMessage("%s", "Could not keep the original of " + o.target + " in backup");
-                    continue;
-                }
-                verdict.keptNow = true;
-            }
+            const std::string gamePath = NameToBytes(o.target);
+            auto found = byPath.find(gamePath);
+            d = Decide(o, hashes[i], gamePath,
+                       found == byPath.end() ? nullptr : &records[found->second]);
+            if (d.action == Decision::Keep)
+                kept[i].ok = folders.Ready(d.next) && KeepOriginal(o.target, d.next);
         }
-        else if (stored && stored->Kept())
+        HeldLog::Replay(kept[i].lines);
+        if (d.action == Decision::Refuse)
+            continue;
+        if (d.action == Decision::Keep)
         {
-            // The player took the add-on's file away: its original is still the one to
-            // put back.
-            next.copy = stored->copy;
-            next.size = stored->size;
-            next.originalSha = stored->originalSha;
+            if (!kept[i].ok)
+            {
+                wxLogMessage("%s", "Could not keep the original of " + o.target + " in backup");
+                continue;
+            }
+            verdict.keptNow = true;
         }
 
-        if (stored)
-            *stored = next;
+        auto found = byPath.find(d.next.gamePath);
+        if (found != byPath.end())
+            records[found->second] = d.next;
         else
         {
-            byPath.emplace(next.gamePath, records.size());
-            records.push_back(next);
+            byPath.emplace(d.next.gamePath, records.size());
+            records.push_back(d.next);
         }
         verdict.mayOverwrite = true;
     }

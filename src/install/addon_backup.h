@@ -19,7 +19,7 @@ class AddonBackup
     {
         wxString source;
         wxString target;
-        GameFolder kind;
+        GameFolder kind = GameFolderCount; // while no game folder is known to take it
     };
 
     struct Verdict

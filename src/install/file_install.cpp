@@ -2,6 +2,8 @@
 #include "install/file_installer.h"
 #include "install/game_directories.h"
 #include "install/game_paths.h"
+#include "install/held_log.h"
+#include "install/side_by_side.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
 #include "platform/text_bytes.h"
@@ -38,18 +40,22 @@ bool FileInstaller::InstallFirstTime(wxArrayString& failed)
     filelist::FileList next;
     wxLogMessage("Installing files...");
     const size_t count = m_dataFiles.size();
-    std::vector<size_t> all(count);
+    // The backup records the files in listing order; they are copied from the last.
+    std::vector<size_t> all(count), lastFirst(count);
     for (size_t i = 0; i < count; ++i)
+    {
         all[i] = i;
+        lastFirst[i] = count - 1 - i;
+    }
     const bool haveGame = wxDirExists(g_gameDir);
     const GameDirectories dirs = GameDirectories::Read();
     if (haveGame)
         PrepareBackup(all, dirs);
-    for (size_t i = count; i-- > 0;)
+    const std::vector<bool> installed = InstallBatch(lastFirst, dirs, haveGame);
+    for (size_t k = 0; k < count; ++k)
     {
-        if (m_copyProgress)
-            m_copyProgress(count - i, count, m_dataFiles[i]);
-        if (haveGame && InstallFile(m_dataFiles[i], dirs))
+        const size_t i = lastFirst[k];
+        if (installed[k])
             next.data.push_back({ListName(m_dataFiles[i]), Stamp32(m_dataStamps[i]), 0});
         else
             failed.Add(m_dataFiles[i]);
@@ -104,15 +110,14 @@ bool FileInstaller::InstallUpdate(wxArrayString& failed)
     const GameDirectories dirs = GameDirectories::Read();
     if (haveGame)
         PrepareBackup(toCopy, dirs);
+    const std::vector<bool> installed = InstallBatch(toCopy, dirs, haveGame);
     size_t copying = 0;
     for (size_t i = 0; i < m_dataFiles.size(); ++i)
     {
         std::string name = ListName(m_dataFiles[i]);
         std::int32_t stamp = Stamp32(m_dataStamps[i]);
         auto found = storedData.find(name);
-        if (!unchanged[i] && m_copyProgress)
-            m_copyProgress(++copying, toCopy.size(), m_dataFiles[i]);
-        if (unchanged[i] || (haveGame && InstallFile(m_dataFiles[i], dirs)))
+        if (unchanged[i] || installed[copying++])
         {
             next.data.push_back({name, stamp, 0});
             continue;
@@ -180,8 +185,26 @@ bool FileInstaller::InstallFile(const wxString& name)
 
 bool FileInstaller::InstallFile(const wxString& name, const GameDirectories& dirs)
 {
-    AddonBackup::Overwrite overwrite;
-    if (!OverwriteOf(name, dirs, overwrite))
+    const Route route = RouteFor(name, dirs);
+    return Report(route, dirs,
+                  route.Copies() && PlaceFile(route.overwrite.source, route.overwrite.target));
+}
+
+FileInstaller::Route FileInstaller::RouteFor(const wxString& name, const GameDirectories& dirs)
+{
+    Route route;
+    route.hasFolder = OverwriteOf(name, dirs, route.overwrite);
+    route.reachable = route.hasFolder && dirs.Reachable(route.overwrite.kind);
+    // Nothing is overwritten before its original is kept and recorded.
+    if (route.reachable)
+        route.verdict = m_backup.VerdictFor(route.overwrite);
+    return route;
+}
+
+bool FileInstaller::Report(const Route& route, const GameDirectories& dirs, bool copied)
+{
+    const AddonBackup::Overwrite& overwrite = route.overwrite;
+    if (!route.hasFolder)
     {
         // No game folder takes this kind of file. Copying it to the root of the
         // drive would be wrong, and failing it would block every later update.
@@ -189,20 +212,72 @@ bool FileInstaller::InstallFile(const wxString& name, const GameDirectories& dir
                      overwrite.source + " ---> no game folder takes files of this kind ...skipped");
         return true;
     }
-    if (!dirs.Reachable(overwrite.kind))
+    if (!route.reachable)
     {
         wxLogMessage("%s", overwrite.source + " ---> " + dirs.Folder(overwrite.kind) +
                                " ...failed: no drive of the game's Wine prefix holds that folder");
         return false;
     }
-    // Nothing is overwritten before its original is kept and recorded.
-    AddonBackup::Verdict verdict = m_backup.VerdictFor(overwrite);
-    bool copied = verdict.mayOverwrite && PlaceFile(overwrite.source, overwrite.target);
     wxLogMessage("%s", overwrite.source + " ---> " + overwrite.target +
                            (copied ? " ...successful" : " ...failed"));
-    if (copied && verdict.keptNow)
+    if (copied && route.verdict.keptNow)
         wxLogMessage("%s", "Kept the original of " + overwrite.target + " in backup");
     return copied;
+}
+
+std::vector<bool> FileInstaller::InstallBatch(const std::vector<size_t>& order,
+                                              const GameDirectories& dirs, bool haveGame)
+{
+    const size_t count = order.size();
+    std::vector<Route> routes(count);
+    if (haveGame)
+        for (size_t k = 0; k < count; ++k)
+            routes[k] = RouteFor(m_dataFiles[order[k]], dirs);
+
+    // Files whose names differ only in case land on one game file, where the later
+    // one must win: such files are copied one after the other, in their order.
+    std::vector<std::vector<size_t>> groups;
+    std::vector<size_t> groupOf(count);
+    std::unordered_map<std::string, size_t> byName;
+    for (size_t k = 0; k < count; ++k)
+    {
+        if (!routes[k].Copies())
+            continue;
+        auto group = byName.emplace(ListName(m_dataFiles[order[k]]), groups.size());
+        if (group.second)
+            groups.emplace_back();
+        groups[group.first->second].push_back(k);
+        groupOf[k] = group.first->second;
+    }
+
+    std::vector<HeldLog::Outcome> copies(count);
+    SideBySide copying(groups.size(), SideBySide::Helpers(),
+                       [&](size_t group)
+                       {
+                           for (size_t k : groups[group])
+                           {
+                               const AddonBackup::Overwrite& o = routes[k].overwrite;
+                               copies[k] =
+                                   HeldLog::Hold([&] { return PlaceFile(o.source, o.target); });
+                           }
+                       });
+
+    // Progress and the log follow the files in their order, whichever is copied first.
+    std::vector<bool> installed(count);
+    for (size_t k = 0; k < count; ++k)
+    {
+        if (m_copyProgress)
+            m_copyProgress(k + 1, count, m_dataFiles[order[k]]);
+        if (!haveGame)
+            continue;
+        if (routes[k].Copies())
+        {
+            copying.Wait(groupOf[k]);
+            HeldLog::Replay(copies[k].lines);
+        }
+        installed[k] = Report(routes[k], dirs, copies[k].ok);
+    }
+    return installed;
 }
 
 bool FileInstaller::PlaceFile(const wxString& source, const wxString& target)
@@ -210,6 +285,8 @@ bool FileInstaller::PlaceFile(const wxString& source, const wxString& target)
     // What wxCopyFile does, but the kernel copies the bytes (twenty-megabyte sounds
     // otherwise cost twice what cp takes), and the game file is replaced in one step:
     // a client killed while copying leaves the old file or the new, never a part.
+    if (zv::CopyToNewFile(source, target))
+        return true;
     wxString part = PartPath(target);
     if (zv::CopyFileReplacing(source, part))
     {

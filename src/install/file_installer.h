@@ -97,8 +97,10 @@ class FileInstaller
         return WorldIndex(worlds, worldName) != wxNOT_FOUND;
     }
 
-    // Told before each data file is copied: its place among the files being copied
-    // (from 1), their number and its name. Empty: nobody is told.
+    // Told of each data file being copied, in their order, on the installing thread
+    // and before the file's log line (helpers may be copying it or later ones by
+    // then): its place among them (from 1), their number and its name. Empty:
+    // nobody is told.
     std::function<void(size_t index, size_t count, const wxString& name)> m_copyProgress;
     // Held while data files are copied and while a new file list is put in
     // place: whoever ends the process takes it first, so neither is cut.
@@ -148,6 +150,23 @@ class FileInstaller
     // InstallFile with the game's folders read once for a whole batch: machine.cfg
     // is not read again for each of thousands of files.
     bool InstallFile(const wxString& name, const GameDirectories& dirs);
+    // Where a data file goes and whether it may be copied there.
+    struct Route
+    {
+        AddonBackup::Overwrite overwrite;
+        bool hasFolder = false;
+        bool reachable = false;
+        AddonBackup::Verdict verdict;
+        bool Copies() const { return reachable && verdict.mayOverwrite; }
+    };
+    Route RouteFor(const wxString& name, const GameDirectories& dirs);
+    // Logs how a data file went and gives InstallFile's result for it.
+    static bool Report(const Route& route, const GameDirectories& dirs, bool copied);
+    // InstallFile for the data files at these indices, copied side by side; each
+    // is told to m_copyProgress and logged in its turn. Without the game's folder
+    // nothing is copied or logged. The results in the same order.
+    std::vector<bool> InstallBatch(const std::vector<size_t>& order, const GameDirectories& dirs,
+                                   bool haveGame);
     static bool PlaceFile(const wxString& source, const wxString& target);
 
     // The list on disk (file_list_store.cpp).

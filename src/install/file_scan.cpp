@@ -3,10 +3,10 @@
 #include "install/file_installer.h"
 #include "install/game_paths.h"
 #include "install/startup_world.h"
+#include "platform/folder_listing.h"
 #include "platform/text_bytes.h"
 
 #include <unordered_map>
-#include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 
@@ -34,30 +34,24 @@ void FileInstaller::Scan()
     m_dataStamps.clear();
 
     wxString folder = SourceFolder();
-    wxArrayString names;
+    std::vector<zv::ListedFile> files;
     if (wxDirExists(folder))
-    {
-        wxDir dir(folder);
-        wxString name;
-        for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_FILES); more;
-             more = dir.GetNext(&name))
-            names.Add(name);
-    }
-    if (names.empty())
+        files = zv::ListFiles(folder);
+    if (files.empty())
         return;
 
-    for (const wxString& name : names)
+    for (const zv::ListedFile& file : files)
     {
-        long stamp = Stamp(JoinPath(folder, name));
-        if (zv::AsciiLower(name).Contains(".cos"))
+        long stamp = static_cast<long>(Stamp32(static_cast<long>(file.modified)));
+        if (zv::AsciiLower(file.name).Contains(".cos"))
         {
-            m_scriptFiles.Add(name);
+            m_scriptFiles.Add(file.name);
             m_scriptStamps.Add(stamp);
             m_worldLists.emplace_back();
         }
         else
         {
-            m_dataFiles.Add(name);
+            m_dataFiles.Add(file.name);
             m_dataStamps.Add(stamp);
         }
     }

@@ -182,6 +182,27 @@ TEST_F(AddonBackupTest, AManyFileBatchRecordsEveryFileAsItsOwn)
     EXPECT_EQ(GameImage(), before);
 }
 
+#ifndef _WIN32
+// Two of the add-on's names that differ only in case (a source folder on a file
+// system that tells them apart) replace one game file: the second is settled after
+// the first has kept the original, which is recorded once.
+TEST_F(AddonBackupTest, AGameFileThatTwoNamesReplaceIsKeptOnce)
+{
+    AddSource("Pic.c16", "the add-on's other picture", 1005);
+    ASSERT_TRUE(Install());
+
+    EXPECT_EQ(zvtest::TempDir::Read(Client("backup/Images/pic.c16")), "the game's picture");
+    const std::vector<backup::Record> records = Manifest();
+    const std::string path = Game("Images/pic.c16").string();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [&](const backup::Record& r) { return r.gamePath == path; }),
+              1);
+    const backup::Record* pic = RecordOf(records, "Images/pic.c16");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->originalSha, zv::Sha256Hex("the game's picture"));
+}
+#endif
+
 TEST_F(AddonBackupTest, AFileThePlayerChangedAfterInstallationStaysAndIsNamed)
 {
     TreeImage expected = GameImage();

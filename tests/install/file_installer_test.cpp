@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <wx/file.h>
 
 namespace
@@ -441,6 +442,84 @@ TEST_F(FileInstallerTest, CopyProgressCountsTheFilesBeingCopied)
             expected.push_back(std::to_string(expected.size() + 1) + "/2 " + name);
     EXPECT_EQ(told, expected);
 }
+
+// Many files are copied at once, yet the log tells of them one by one in their
+// order, a failed one with the library's reason (given once) just before its line.
+TEST_F(FileInstallerTest, ManyFilesAreLoggedInTheirOrderEachFailureAfterItsReason)
+{
+    const char* const kinds[][2] = {{".c16", "Images"},
+                                    {".wav", "Sounds"},
+                                    {".catalogue", "Catalogue"},
+                                    {".blk", "Backgrounds"}};
+    std::map<std::string, std::string> folderOf;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string name = "f" + std::to_string(i) + kinds[i % 4][0];
+        AddSource(name, std::string(100 + i, 'x'), 1000 + i);
+        folderOf[name] = kinds[i % 4][1];
+    }
+    std::filesystem::remove(Game("Sounds")); // every sound fails
+
+    m_installer.Scan();
+    wxArrayString failed;
+    EXPECT_FALSE(m_installer.InstallFiles(failed));
+    EXPECT_EQ(failed.size(), 50u);
+
+    const std::vector<std::string> data = DataListing();
+    const std::vector<std::string> lines = Lines();
+    size_t at = 0;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[at++], "Installing files...");
+    for (auto it = data.rbegin(); it != data.rend(); ++it)
+    {
+        const std::filesystem::path target = Game(folderOf.at(*it) + "/" + *it);
+        const bool sound = folderOf.at(*it) == "Sounds";
+        if (sound)
+        {
+            ASSERT_LT(at, lines.size());
+            const std::string& reason = lines[at++];
+            EXPECT_NE(reason.find(target.string()), std::string::npos) << reason;
+            size_t given = 0;
+            for (size_t p = reason.find("(error "); p != std::string::npos;
+                 p = reason.find("(error ", p + 1))
+                ++given;
+            EXPECT_EQ(given, 1u) << reason;
+        }
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at++], CopyLine(*it, target, sound ? "failed" : "successful"));
+    }
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at++], "Done.");
+    EXPECT_EQ(at, lines.size());
+}
+
+#ifndef _WIN32
+// Names that differ only in case (a source folder on a file system that tells
+// them apart) land on one game file, which holds the one copied last: the first
+// installation goes from the last listed file to the first. However many files
+// are copied at once, never the other.
+TEST_F(FileInstallerTest, NamesThatDifferOnlyInCaseLeaveTheLastCopiedInTheGame)
+{
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string n = std::to_string(i);
+        AddSource("Song" + n + ".wav", "upper " + n + std::string(20000, 'u'), 1000);
+        AddSource("song" + n + ".wav", "lower " + n, 1000);
+    }
+    m_installer.Scan();
+    wxArrayString failed;
+    ASSERT_TRUE(m_installer.InstallFiles(failed));
+
+    std::map<std::string, std::string> copiedLast;
+    for (const std::string& name : DataListing())
+        copiedLast.emplace(wxString(name).Lower().ToStdString(), name);
+    ASSERT_EQ(copiedLast.size(), 40u);
+    for (const auto& [lower, name] : copiedLast)
+        EXPECT_EQ(zvtest::TempDir::Read(Game("Sounds/" + lower)),
+                  zvtest::TempDir::Read(Client("files/" + name)))
+            << lower;
+}
+#endif
 
 TEST_F(FileInstallerTest, CatalogueMatchesStoredNameAndLandsLowerCased)
 {
