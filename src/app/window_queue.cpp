@@ -91,7 +91,11 @@ bool ThreadedPrompts::ChooseFolder(wxWindow* parent, const wxString& message, wx
 
 void QueuedLog::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info)
 {
-    wxLogRecordInfo record(info);
+    // A fresh record: the text is whole already (a system error's reason has been
+    // added to it), and a record that still carried the error code would add the
+    // reason a second time.
+    wxLogRecordInfo record(info.filename, info.line, info.func, info.component);
+    record.timestampMS = info.timestampMS;
     m_queue->Post(
         [level, msg, record]() mutable
         {

@@ -109,6 +109,26 @@ TEST_F(WindowQueueTest, BoxesLinesAndCallsArriveInTheirOrderOnTheGuiThread)
     EXPECT_NE(m_lines.lines[1].find("after the box"), std::string::npos);
 }
 
+// A system error logged on the link thread reaches the window with its reason once.
+TEST_F(WindowQueueTest, ASystemErrorKeepsOneReason)
+{
+    QueuedLog log(m_queue);
+    std::thread link(
+        [&]
+        {
+            wxLog::SetThreadActiveTarget(&log);
+            wxLogSysError(2, "Could not copy the file");
+            wxLog::SetThreadActiveTarget(nullptr);
+        });
+    link.join();
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_EQ(m_lines.lines.size(), 1u);
+    const std::string& line = m_lines.lines[0];
+    const std::size_t reason = line.find("(error 2");
+    EXPECT_NE(reason, std::string::npos) << line;
+    EXPECT_EQ(line.find("(error 2", reason + 1), std::string::npos) << line;
+}
+
 TEST_F(WindowQueueTest, OnceTheWindowIsGoneBoxesGetTheirMildestAnswer)
 {
     ThreadedPrompts prompts(m_queue, AppPrompts());
