@@ -192,6 +192,11 @@ use_wine_prefix() { # prefix [more]
 make_wine_prefix() { # log
   env -u DISPLAY wineboot -i >"$1" 2>&1
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  # No window manager runs on the private X servers: a window left to one
+  # makes Wine wait 2 s for it whenever the window closes, which would be
+  # counted against the client's exit. Wine frames its windows itself, as
+  # Windows does.
+  env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$1" 2>&1
   wineserver -w
 }
 
