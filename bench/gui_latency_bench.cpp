@@ -85,6 +85,9 @@ bool ProbeWhilePolling(int delayMs, std::vector<double>& delays)
     std::mutex lock;
     delays.clear();
     std::atomic<bool> probing{true};
+    // Probes still waiting when the loop ends wait for the prober to be joined
+    // (up to its 10 ms sleep), not for the window: they are not counted.
+    bool looping = true;
     {
         wxEventLoop loop;
         wxEventLoopActivator active(&loop);
@@ -100,6 +103,8 @@ bool ProbeWhilePolling(int delayMs, std::vector<double>& delays)
                     wxTheApp->CallAfter(
                         [&, posted]
                         {
+                            if (!looping)
+                                return;
                             const double ms =
                                 std::chrono::duration<double, std::milli>(Clock::now() - posted)
                                     .count();
@@ -109,6 +114,7 @@ bool ProbeWhilePolling(int delayMs, std::vector<double>& delays)
                 }
             });
         loop.Run();
+        looping = false;
         probing = false;
         prober.join();
         wxTheApp->ProcessPendingEvents();
