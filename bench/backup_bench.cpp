@@ -2,18 +2,22 @@
 // every original is kept in backup/ first, against cp of the originals into a
 // backup folder plus cp of the add-on's files over them. The two take turns in
 // one run, and the one that goes first changes every round, so a busy spell of
-// the machine or a warm cache falls on both alike. The counters are the figures:
-// the median of each, its spread (lowest and highest round), the ratio of the
-// medians, and how many kept copies share the original's bytes on the disk.
+// the machine or a warm cache falls on both alike. Each case prints the medians
+// with their range (lowest and highest round), the rounds' ratios, and how many
+// kept copies share the original's bytes on the disk; last the ratio against
+// its target.
 //
-// Argument: 0 puts the client folder beside the game, in a fresh temporary folder
-// ($TMPDIR or /tmp), as on a player's Linux machine where both lie below the home
-// folder: the backup gives each original a second name (a hard link) rather than
-// copying it. 1 puts the client folder in /dev/shm, another file system, where
-// every original is copied, as on Windows: for comparison, since the digests then
-// read every byte once more and each replaced game file is a new file where cp
-// rewrites the old one. The cp side copies between the same folders as the
-// installation. Set: --benchmark_filter.
+// Two cases, one after the other. The client folder beside the game, in a fresh
+// temporary folder ($TMPDIR or /tmp), as on a player's Linux machine where both
+// lie below the home folder: the backup gives each original a second name (a
+// hard link) rather than copying it. Then the client folder in /dev/shm, another
+// file system, where every original is copied, as on Windows: for comparison
+// only, since the digests then read every byte once more and each replaced game
+// file is a new file where cp rewrites the old one. The cp side copies between
+// the same folders as the installation.
+//
+//   ZORVANI_BENCH_ROUNDS=N     rounds of each case (default 8)
+#include "bench_support.h"
 #include "install/file_installer.h"
 #include "install/game_directories.h"
 #include "install/game_paths.h"
@@ -21,10 +25,8 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -43,8 +45,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-constexpr int kRounds = 8;
 
 // Each kind with the game's folder it goes to and its folder below backup/.
 struct Kind
@@ -177,19 +177,27 @@ std::vector<std::vector<std::string>> CpCommands(const Workspace& ws)
     return commands;
 }
 
-double Median(std::vector<double> samples)
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
 {
-    std::sort(samples.begin(), samples.end());
-    const size_t n = samples.size();
-    return n == 0 ? 0 : n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void BM_InstallOverOriginalsAgainstCp(benchmark::State& state)
+struct Figures
 {
-    using Clock = std::chrono::steady_clock;
-    Workspace ws(state.range(0) == 1);
+    const char* where = "";
+    zvbench::Turns turns; // the installation against cp
+    std::size_t files = 0, kept = 0, linked = 0;
+};
+
+bool InstallOverOriginalsAgainstCp(bool clientElsewhere, int rounds, Figures& f)
+{
+    Workspace ws(clientElsewhere);
     const auto commands = CpCommands(ws);
     zvtest::ScriptedPrompts prompts; // nothing is asked when all goes well
+    f.files = ws.fileCount;
+    f.where = ws.elsewhere ? "on another file system (/dev/shm)" : "beside the game";
 
     auto install = [&]() -> double
     {
@@ -199,10 +207,20 @@ void BM_InstallOverOriginalsAgainstCp(benchmark::State& state)
         wxArrayString failed;
         const auto t0 = Clock::now();
         const bool installed = installer.InstallFiles(failed);
-        const auto t1 = Clock::now();
+        const double ms = Ms(Clock::now() - t0);
         if (!installed)
-            state.SkipWithError("installation failed");
-        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+        {
+            std::fprintf(stderr, "backup_bench: the installation failed\n");
+            return -1;
+        }
+        ws.CountKept(f.kept, f.linked);
+        if (f.kept != ws.fileCount)
+        {
+            std::fprintf(stderr, "backup_bench: %zu of %zu originals were kept\n", f.kept,
+                         ws.fileCount);
+            return -1;
+        }
+        return ms;
     };
     auto cp = [&]() -> double
     {
@@ -212,66 +230,55 @@ void BM_InstallOverOriginalsAgainstCp(benchmark::State& state)
         const auto t0 = Clock::now();
         for (const auto& command : commands)
             if (zvtest::Run(command).status != 0)
-                state.SkipWithError("cp failed");
-        const auto t1 = Clock::now();
-        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+            {
+                std::fprintf(stderr, "backup_bench: cp failed\n");
+                return -1;
+            }
+        return Ms(Clock::now() - t0);
     };
 
-    std::vector<double> installs, cps;
-    std::size_t kept = 0, linked = 0;
-    for (auto _ : state)
-    {
-        // Turns: install first in even rounds, cp first in odd ones.
-        if (installs.size() % 2 == 0)
-        {
-            installs.push_back(install());
-            ws.CountKept(kept, linked);
-            cps.push_back(cp());
-        }
-        else
-        {
-            cps.push_back(cp());
-            installs.push_back(install());
-            ws.CountKept(kept, linked);
-        }
-        if (kept != ws.fileCount)
-            state.SkipWithError("not every original was kept");
-    }
-    const double installMs = Median(installs), cpMs = Median(cps);
-    state.counters["install_ms"] = installMs;
-    state.counters["install_min"] = *std::min_element(installs.begin(), installs.end());
-    state.counters["install_max"] = *std::max_element(installs.begin(), installs.end());
-    state.counters["cp_ms"] = cpMs;
-    state.counters["cp_min"] = *std::min_element(cps.begin(), cps.end());
-    state.counters["cp_max"] = *std::max_element(cps.begin(), cps.end());
-    state.counters["ratio"] = cpMs > 0 ? installMs / cpMs : 0;
-    state.counters["kept"] = static_cast<double>(kept);
-    state.counters["kept_as_links"] = static_cast<double>(linked);
+    const bool measured = zvbench::TakeTurns(rounds, install, cp, f.turns);
     g_programDir.clear();
     g_gameDir.clear();
+    return measured;
 }
 
-BENCHMARK(BM_InstallOverOriginalsAgainstCp)
-    ->ArgName("client_elsewhere")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(kRounds)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void PrintCase(const Figures& f)
+{
+    std::printf("client folder %s\n", f.where);
+    zvbench::PrintFigure("installation, every original kept", zvbench::SpreadOf(f.turns.client),
+                         "ms");
+    zvbench::PrintFigure("cp of the originals, then of the files", zvbench::SpreadOf(f.turns.floor),
+                         "ms");
+    zvbench::PrintFigure("installation / cp, each round", zvbench::SpreadOf(f.turns.ratio), "x");
+    std::printf("  %-44s %9zu of %zu\n", "originals kept", f.kept, f.files);
+    std::printf("  %-44s %9zu of %zu\n", "  kept as a second name (hard link)", f.linked, f.kept);
+}
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     wxInitializer wx;
     DropLog* log = new DropLog;
     delete wxLog::SetActiveTarget(log);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rounds = zvbench::Rounds(8);
+    Figures beside, elsewhere;
+    const bool measured = InstallOverOriginalsAgainstCp(false, rounds, beside) &&
+                          InstallOverOriginalsAgainstCp(true, rounds, elsewhere);
     wxLog::SetActiveTarget(nullptr);
     delete log;
+    if (!measured)
+        return 1;
+
+    std::printf("backup_bench: 2,000 files of 1 to 8 kB and five of 20 MB over the game's own, "
+                "%d rounds, medians in ms (smallest to largest)\n",
+                rounds);
+    PrintCase(elsewhere);
+    PrintCase(beside);
+    // The other file system's case has no target: it is there to compare.
+    const double ratio = zvbench::Median(beside.turns.ratio);
+    zvbench::PrintRatio("installation against cp, beside the game", ratio, "<= 1.15",
+                        ratio <= 1.15);
     return 0;
 }

@@ -15,7 +15,8 @@
 namespace zvbench
 {
 
-// The median and the smallest and largest of a figure's samples.
+// The median of a figure's samples and a range about it: the smallest and
+// largest (SpreadOf), or the quartiles (QuartilesOf).
 struct Spread
 {
     double median = 0;
@@ -36,6 +37,21 @@ inline Spread SpreadOf(std::vector<double> samples)
     return spread;
 }
 
+// Where hundreds of rounds make one slow start of a program the largest, the
+// quartiles say more of the usual spread.
+inline Spread QuartilesOf(std::vector<double> samples)
+{
+    Spread spread = SpreadOf(samples);
+    if (samples.empty())
+        return spread;
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q)
+    { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
+    spread.low = at(0.25);
+    spread.high = at(0.75);
+    return spread;
+}
+
 inline double Median(std::vector<double> samples)
 {
     return SpreadOf(std::move(samples)).median;
@@ -51,6 +67,14 @@ inline void PrintFigure(const char* name, const Spread& s, const char* unit)
 inline void PrintRatio(const char* name, double ratio, const char* target, bool met)
 {
     std::printf("  %-44s %9.3fx  target %s: %s\n", name, ratio, target, met ? "met" : "MISSED");
+}
+
+// A figure with no floor against its target, in its unit.
+inline void PrintTarget(const char* name, double value, const char* unit, const char* target,
+                        bool met)
+{
+    std::printf("  %-44s %9.3f %s  target %s %s: %s\n", name, value, unit, target, unit,
+                met ? "met" : "MISSED");
 }
 
 // The client's figure and its floor's, each round's, and their ratio.

@@ -5,13 +5,14 @@
 // first alternating, so that a change of load falls on both; each run is
 // timed from the spawn to the reaped exit, its output going to /dev/null.
 //
-//   caos_start_bench [ROUNDS]     rounds of one caos and one /bin/true (default 301)
+//   caos_start_bench [ROUNDS]     rounds of one caos and one /bin/true (default 301,
+//                                 or $ZORVANI_BENCH_ROUNDS)
 //
-// Medians with their quartiles, and the ratio of the medians last.
+// Medians with their quartiles, and the median of the rounds' ratios last.
+#include "bench_support.h"
 #include "support/child_process.h"
 #include "support/ipc_namespace.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,8 @@ namespace
 
 const char kTrue[] = "/bin/true";
 
-// Runs the program to its end and gives the time that took in microseconds;
-// exits when it could not start or did not end with status 0.
+// Runs the program to its end and gives the time that took in milliseconds, or
+// -1 when it could not start or did not end with status 0.
 double TimedRun(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -50,29 +51,16 @@ double TimedRun(const std::vector<std::string>& args)
     if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
         std::fprintf(stderr, "caos_start_bench: %s did not run to a clean end\n", argv[0]);
-        std::exit(1);
+        return -1;
     }
-    return std::chrono::duration<double, std::micro>(end - start).count();
-}
-
-struct Figures
-{
-    double median, lower, upper; // median and quartiles, microseconds
-};
-
-Figures Summarise(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double q)
-    { return times[static_cast<std::size_t>(q * (times.size() - 1))]; };
-    return {at(0.5), at(0.25), at(0.75)};
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 301;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : zvbench::Rounds(301);
     if (rounds < 1)
     {
         std::fprintf(stderr, "usage: caos_start_bench [ROUNDS]\n");
@@ -104,29 +92,21 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; ++i)
         TimedRun(caos), TimedRun(floor);
 
-    std::vector<double> caosTimes, trueTimes;
-    for (int i = 0; i < rounds; ++i)
-    {
-        if (i % 2 == 0)
-        {
-            caosTimes.push_back(TimedRun(caos));
-            trueTimes.push_back(TimedRun(floor));
-        }
-        else
-        {
-            trueTimes.push_back(TimedRun(floor));
-            caosTimes.push_back(TimedRun(caos));
-        }
-    }
+    zvbench::Turns turns;
+    const bool ran = zvbench::TakeTurns(
+        rounds, [&] { return TimedRun(caos); }, [&] { return TimedRun(floor); }, turns);
     engine.Terminate();
     engine.Wait();
+    if (!ran)
+        return 1;
 
-    const Figures c = Summarise(caosTimes), t = Summarise(trueTimes);
-    std::printf("%d rounds, taking turns; median (quartiles), microseconds\n", rounds);
-    std::printf("caos 'outv 1' against the stand-in  %7.0f  (%.0f - %.0f)\n", c.median, c.lower,
-                c.upper);
-    std::printf("/bin/true                           %7.0f  (%.0f - %.0f)\n", t.median, t.lower,
-                t.upper);
-    std::printf("ratio caos / true: %.2f (target 1.5 or less)\n", c.median / t.median);
+    std::printf("caos_start_bench: %d rounds, spawn to reaped exit, medians in ms (quartiles)\n",
+                rounds);
+    zvbench::PrintFigure("caos 'outv 1' against the stand-in", zvbench::QuartilesOf(turns.client),
+                         "ms");
+    zvbench::PrintFigure("/bin/true", zvbench::QuartilesOf(turns.floor), "ms");
+    zvbench::PrintFigure("caos / true, each round", zvbench::QuartilesOf(turns.ratio), "x");
+    const double ratio = zvbench::Median(turns.ratio);
+    zvbench::PrintRatio("caos against /bin/true", ratio, "<= 1.5", ratio <= 1.5);
     return 0;
 }

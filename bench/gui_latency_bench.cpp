@@ -4,14 +4,17 @@
 // loop beside the engine stand-in in a second process. The stand-in answers
 // every request after 0, 100 or 1,000 ms, as the game does while it is busy;
 // the world is assimilated, so every fourth poll refreshes the drone list.
-// Run under the X server (xvfb-run). ZORVANI_LATENCY_SECONDS sets the length
-// of a run (default 60).
+// Run under the X server (xvfb-run).
+//
+//   gui_latency_bench [DELAY_MS...]   the stand-in's reply delays (default 0 100 1000)
+//   ZORVANI_LATENCY_SECONDS=N          the length of each run (default 60)
+//
+// Each delay's probe delays (median, smallest to largest) and 99th percentile,
+// and last, one line per delay, the worst against its target.
 #include "app/main_frame.h"
 #include "bench_support.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,9 +57,10 @@ class Stopper : public wxTimer
     wxEventLoopBase& m_loop;
 };
 
-void BM_GuiLatencyWhilePolling(benchmark::State& state)
+// Every probe's delay in ms over one run of the window beside a stand-in that
+// answers after delayMs; false when the stand-in did not start.
+bool ProbeWhilePolling(int delayMs, std::vector<double>& delays)
 {
-    const int delayMs = static_cast<int>(state.range(0));
     zvbench::ClientFolders folders;
     folders.Use();
     const zvtest::TempDir& dirs = folders.dirs();
@@ -72,18 +76,19 @@ void BM_GuiLatencyWhilePolling(benchmark::State& state)
                     std::to_string(delayMs)};
     if (!engine.Start(options) || !engine.WaitForLine("ready"))
     {
-        state.SkipWithError("the engine stand-in did not start");
-        return;
+        std::fprintf(stderr, "gui_latency_bench: the engine stand-in did not start\n");
+        return false;
     }
 
-    std::vector<double> delays;
-    for (auto _ : state)
+    MainFrame* frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(700, 500));
+    frame->Show();
+    std::mutex lock;
+    delays.clear();
+    std::atomic<bool> probing{true};
+    // Probes still waiting when the loop ends wait for the prober to be joined
+    // (up to its 10 ms sleep), not for the window: they are not counted.
+    bool looping = true;
     {
-        MainFrame* frame = new MainFrame("Zorvani Client", wxDefaultPosition, wxSize(700, 500));
-        frame->Show();
-        std::mutex lock;
-        delays.clear();
-        std::atomic<bool> probing{true};
         wxEventLoop loop;
         wxEventLoopActivator active(&loop);
         Stopper stop(loop);
@@ -98,6 +103,8 @@ void BM_GuiLatencyWhilePolling(benchmark::State& state)
                     wxTheApp->CallAfter(
                         [&, posted]
                         {
+                            if (!looping)
+                                return;
                             const double ms =
                                 std::chrono::duration<double, std::milli>(Clock::now() - posted)
                                     .count();
@@ -107,47 +114,78 @@ void BM_GuiLatencyWhilePolling(benchmark::State& state)
                 }
             });
         loop.Run();
+        looping = false;
         probing = false;
         prober.join();
         wxTheApp->ProcessPendingEvents();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
-    std::sort(delays.begin(), delays.end());
-    state.counters["probes"] = static_cast<double>(delays.size());
-    if (!delays.empty())
-    {
-        state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
-        state.counters["worst_ms"] = delays.back();
-        state.counters["median_ms"] = delays[delays.size() / 2];
-    }
     engine.Terminate();
     engine.Wait();
+    return true;
 }
 
-BENCHMARK(BM_GuiLatencyWhilePolling)
-    ->Arg(0)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+int Run(const std::vector<int>& replyDelays)
+{
+    std::vector<std::vector<double>> delays(replyDelays.size());
+    for (std::size_t i = 0; i < replyDelays.size(); ++i)
+        if (!ProbeWhilePolling(replyDelays[i], delays[i]))
+            return 1;
+
+    std::printf("gui_latency_bench: a probe every 10 ms for %d s while the window polls, "
+                "delays in ms (smallest to largest)\n",
+                RunSeconds());
+    std::vector<double> worst(replyDelays.size());
+    for (std::size_t i = 0; i < replyDelays.size(); ++i)
+    {
+        std::vector<double>& d = delays[i];
+        if (d.empty())
+        {
+            std::fprintf(stderr, "gui_latency_bench: no probe was handled\n");
+            return 1;
+        }
+        std::sort(d.begin(), d.end());
+        worst[i] = d.back();
+        std::printf("stand-in answering after %d ms, %zu probes\n", replyDelays[i], d.size());
+        zvbench::PrintFigure("probe delay", zvbench::SpreadOf(d), "ms");
+        std::printf("  %-44s %9.3f ms\n", "99th percentile", d[d.size() * 99 / 100]);
+    }
+    for (std::size_t i = 0; i < replyDelays.size(); ++i)
+    {
+        const std::string name = "worst, " + std::to_string(replyDelays[i]) + " ms replies";
+        zvbench::PrintTarget(name.c_str(), worst[i], "ms", "<= 50", worst[i] <= 50);
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("ZORVANI_IPC_NAMESPACE", ("zvlatency" + std::to_string(getpid()) + "-").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
+    std::vector<int> replyDelays;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg.find_first_not_of("0123456789") != std::string::npos)
+        {
+            std::fprintf(stderr, "usage: gui_latency_bench [DELAY_MS...]\n");
+            return 2;
+        }
+        replyDelays.push_back(std::atoi(arg.c_str()));
+    }
+    if (replyDelays.empty())
+        replyDelays = {0, 100, 1000};
     wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv))
     {
         std::fprintf(stderr, "gui_latency_bench needs a display (run it under xvfb-run)\n");
         return 1;
     }
     wxTheApp->CallOnInit();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = Run(replyDelays);
     wxEntryCleanup();
-    return 0;
+    return status;
 }

@@ -321,8 +321,8 @@ int Run(const std::vector<int>& sizes)
     if (has(1000))
     {
         const double update = zvbench::Median(figures[1000].update);
-        std::printf("  %-44s %9.3f ms  target < 30: %s\n", "update until painted, 1,000 drones",
-                    update, update < 30 ? "met" : "MISSED");
+        zvbench::PrintTarget("update until painted, 1,000 drones", update, "ms", "< 30",
+                             update < 30);
     }
     if (has(1000) && has(4000))
     {
