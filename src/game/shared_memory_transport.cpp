@@ -17,9 +17,9 @@ namespace ipc = zv::ipc;
 
 constexpr unsigned kMutexTimeoutMs = 500;
 // How long a client that inherits an abandoned mutex waits for the engine to
-// finish what the client that died had asked, as long as a CPX client waits
+// finish what the client that died had asked: as long as a CPX client waits
 // for a reply.
-constexpr int kAbandonedReplyMs = 30000;
+constexpr int kAbandonedReplyMs = zv::cpx::Timeouts{}.replyMs;
 
 class SharedMemoryTransport : public EngineTransport
 {
